@@ -1,0 +1,15 @@
+# Applied per target so that third-party code built alongside keeps its own flags.
+function(pelmarok_warnings target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /W4)
+        if(PELMAROK_WERROR)
+            target_compile_options(${target} PRIVATE /WX)
+        endif()
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                                 -Wsign-conversion -Wnon-virtual-dtor)
+        if(PELMAROK_WERROR)
+            target_compile_options(${target} PRIVATE -Werror)
+        endif()
+    endif()
+endfunction()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "F:\DCIM\100KKC24\KC123413.JPG" taken apart: the drive letter and the folder components.
+struct DrivePath {
+    char letter = 0;
+    std::vector<std::string> components;
+};
+
+// A path that starts with a letter and a colon is meant for a drive, whatever follows.
+bool startsWithDriveLetter(std::string_view text);
+
+// Accepts only an ASCII letter, ":", "\" and components a FAT card can hold.
+std::optional<DrivePath> parseDrivePath(std::string_view text);
+
+bool isValidCardComponent(std::string_view component);
+
+// Where drive letters are mounted on a system without them: one symbolic link per letter,
+// named by the lower-case letter, pointing at the card's mount point.
+class DriveTable {
+public:
+    explicit DriveTable(std::filesystem::path folder);
+
+    // $XDG_CONFIG_HOME/pelmarok/drives, or ~/.config/pelmarok/drives.
+    static std::filesystem::path defaultFolder();
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // The path below the letter's link (parsing keeps components from climbing out of it), or
+    // nothing when the letter is unmapped or its card is not there.
+    std::optional<std::filesystem::path> resolve(const DrivePath& path) const;
+
+private:
+    std::filesystem::path folder_;
+};

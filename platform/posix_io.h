@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <vector>
+
+// The system calls the card copy makes, one virtual each, so tests can make any of them fail.
+// Each returns what the system call returns and leaves errno as it sets it.
+class PosixIo {
+public:
+    virtual ~PosixIo() = default;
+
+    virtual int open(const char* path, int flags);
+    virtual int openAt(int dirFd, const char* name, int flags, mode_t mode);
+    virtual int stat(const char* path, struct stat* info);
+    virtual int fstat(int fd, struct stat* info);
+    virtual int fstatAt(int dirFd, const char* name, struct stat* info, int flags);
+    virtual int fstatvfs(int fd, struct statvfs* info);
+    virtual ssize_t read(int fd, void* buffer, size_t size);
+    virtual ssize_t write(int fd, const void* buffer, size_t size);
+    virtual int setModificationTime(int fd, const struct timespec& time);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int renameNoReplace(int dirFd, const char* from, const char* to);
+    virtual int renameAt(int dirFd, const char* from, const char* to);
+    virtual int linkAt(int dirFd, const char* from, const char* to);
+    virtual int unlinkAt(int dirFd, const char* name);
+    // Names in an open folder; empty when it cannot be read.
+    virtual std::vector<std::string> listFolder(int dirFd);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+enum class TransferFailure {
+    SourceMissing,
+    SourceNotRegular,
+    SourceUnreadable,
+    DriveNotFound,
+    InvalidDestination,
+    CameraFolderMissing,
+    NameTaken,
+    CardFull,
+    CardReadOnly,
+    IoError,
+};
+
+std::string_view failureName(TransferFailure failure);
+
+// what() is the Japanese message shown to the user; it names the path concerned.
+class TransferError : public std::runtime_error {
+public:
+    TransferError(TransferFailure failure, const std::string& message)
+        : std::runtime_error(message), failure_(failure) {}
+
+    TransferFailure failure() const { return failure_; }
+
+private:
+    TransferFailure failure_;
+};
+
+namespace transfer_errors {
+
+TransferError sourceMissing(const std::string& source);
+TransferError sourceNotRegular(const std::string& source);
+TransferError sourceUnreadable(const std::string& source, const std::string& detail);
+TransferError driveNotFound(const std::string& path, const std::string& driveTable);
+TransferError invalidDestination(const std::string& destination);
+TransferError cameraFolderMissing(const std::string& folder);
+TransferError destinationExists(const std::string& destination);
+TransferError noFreeName(const std::string& folder);
+TransferError cardFull(const std::string& destination);
+TransferError cardReadOnly(const std::string& destination);
+TransferError ioError(const std::string& destination, const std::string& detail);
+
+} // namespace transfer_errors

@@ -1,0 +1,163 @@
+#include "card_fixture.h"
+#include "clock_random_source.h"
+#include "transfer_error.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using CardCopy = CardTest;
+
+TEST_F(CardCopy, CopiesEveryByteUnderThePhotoName) {
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cases[] = {
+        {"empty.jpg", 0},
+        {"small.png", 1000},
+        {"large.bin", 5 * 1024 * 1024 + 17},
+        {"花の写真.jpeg", 4096},
+    };
+    unsigned seed = 1;
+    for (const auto& c : cases) {
+        const std::string content = randomBytes(c.size, seed++);
+        const auto path = source(c.name, content);
+        const std::string photo = "KC" + std::to_string(111110 + seed) + ".JPG";
+        transfer(path.string(), "F", {photo});
+        EXPECT_EQ(readFile(camera / photo), content) << c.name;
+        EXPECT_EQ(record.Label3.text(), photo + "という名前で保存しました。");
+    }
+    EXPECT_EQ(folderContents(camera).size(), std::size(cases)) << "no temporaries left behind";
+}
+
+TEST_F(CardCopy, KeepsTheModificationTimeAndFollowsLinks) {
+    const auto original = source("original.jpg", "picture");
+    std::filesystem::create_symlink(original, sources / "link.jpg");
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    std::filesystem::last_write_time(original, written);
+
+    transfer((sources / "link.jpg").string());
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "picture");
+    EXPECT_EQ(std::filesystem::last_write_time(camera / "KC123413.JPG"), written);
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(camera / "KC123413.JPG")));
+}
+
+TEST_F(CardCopy, ReadsASourceWrittenWithADriveLetter) {
+    std::filesystem::create_directories(root.path() / "card" / "写真");
+    writeFile(root.path() / "card" / "写真" / "花.jpg", "hana");
+    transfer("f:\\写真\\花.jpg");
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "hana");
+}
+
+TEST_F(CardCopy, DriveTextsAreUsedAsTyped) {
+    const auto path = source("a.jpg", "a");
+    const struct {
+        const char* drive;
+        std::optional<TransferFailure> failure;
+    } cases[] = {
+        {"F", std::nullopt},
+        {"f", std::nullopt},
+        {"F:", TransferFailure::InvalidDestination},
+        {"", TransferFailure::InvalidDestination},
+        {"G", TransferFailure::DriveNotFound},
+    };
+    int photo = 0;
+    for (const auto& c : cases) {
+        const std::string name = "KC11111" + std::to_string(++photo) + ".JPG";
+        std::optional<TransferFailure> failure;
+        try {
+            transfer(path.string(), c.drive, {name});
+        } catch (const TransferError& error) {
+            failure = error.failure();
+        }
+        EXPECT_EQ(failure, c.failure) << c.drive;
+        EXPECT_EQ(std::filesystem::exists(camera / name), !c.failure) << c.drive;
+        EXPECT_EQ(record.Text3.text(), std::string(c.drive) + ":\\DCIM\\100KKC24\\" + name);
+    }
+}
+
+TEST_F(CardCopy, NeverReplacesAPhotoAlreadyOnTheCard) {
+    writeFile(camera / "KC111111.JPG", "older photo");
+    transfer(source("new.jpg", "new photo").string(), "F", {"KC111111.JPG", "KC222222.JPG"});
+    EXPECT_EQ(readFile(camera / "KC111111.JPG"), "older photo");
+    EXPECT_EQ(readFile(camera / "KC222222.JPG"), "new photo");
+    EXPECT_EQ(record.Label3.text(), "KC222222.JPGという名前で保存しました。");
+}
+
+// The name check is not what protects a photo: the rename itself refuses to replace.
+TEST_F(CardCopy, APhotoThatAppearsDuringTheCopyIsKept) {
+    for (const bool exclusiveRenameWorks : {true, false}) {
+        SCOPED_TRACE(exclusiveRenameWorks ? "exclusive rename" : "claimed name");
+        std::filesystem::remove_all(camera);
+        std::filesystem::create_directories(camera);
+        if (!exclusiveRenameWorks) {
+            io.renameNoReplaceError = EINVAL;
+            io.linkError = EPERM;
+        }
+        bool raced = false;
+        io.beforePublish = [&](const std::string& name) {
+            if (!std::exchange(raced, true))
+                writeFile(camera / name, "taken by the phone");
+        };
+        transfer(source("new.jpg", "mine").string(), "F", {"KC111111.JPG", "KC222222.JPG"});
+        EXPECT_EQ(readFile(camera / "KC111111.JPG"), "taken by the phone");
+        EXPECT_EQ(readFile(camera / "KC222222.JPG"), "mine");
+        EXPECT_EQ(folderContents(camera).size(), 2u);
+    }
+}
+
+TEST_F(CardCopy, PublishesWithoutAnExclusiveRename) {
+    const struct {
+        const char* fileSystem;
+        int linkError;
+    } cases[] = {{"hard links", 0}, {"no hard links", EPERM}};
+    int photo = 0;
+    for (const auto& c : cases) {
+        io.renameNoReplaceError = EINVAL;
+        io.linkError = c.linkError;
+        const std::string name = "KC33333" + std::to_string(++photo) + ".JPG";
+        transfer(source("p.jpg", c.fileSystem).string(), "F", {name});
+        EXPECT_EQ(readFile(camera / name), c.fileSystem);
+    }
+    EXPECT_EQ(folderContents(camera).size(), 2u);
+}
+
+TEST_F(CardCopy, AFullFolderFailsAndStaysAsItWas) {
+    for (const char a : {'1', '2', '3', '4'})
+        for (const char b : {'1', '2', '3', '4'})
+            for (const char c : {'1', '2', '3', '4'})
+                for (const char d : {'1', '2', '3', '4'})
+                    for (const char e : {'1', '2', '3', '4'})
+                        for (const char f : {'1', '2', '3', '4'})
+                            writeFile(camera / std::string{'K', 'C', a, b, c, d, e, f, '.', 'J',
+                                                           'P', 'G'},
+                                      "");
+    const auto before = folderContents(camera);
+    SystemClock clock;
+    ClockRandomSource random(clock);
+    record.Text1.setText(source("a.jpg", "a").string());
+    record.Text2.setText("F");
+    auto fields = record.fields();
+    try {
+        TransferPhoto(fields, random, copy);
+        FAIL() << "no error";
+    } catch (const TransferError& error) {
+        EXPECT_EQ(error.failure(), TransferFailure::NameTaken);
+    }
+    EXPECT_EQ(io.writes, 0);
+    EXPECT_EQ(folderContents(camera), before);
+}
+
+TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
+    std::map<std::string, std::string> beforePublish;
+    io.beforePublish = [&](const std::string&) { beforePublish = folderContents(camera); };
+    transfer(source("a.jpg", "complete").string());
+    ASSERT_EQ(beforePublish.size(), 1u);
+    const auto& [temporary, content] = *beforePublish.begin();
+    EXPECT_TRUE(CardFileCopy::isTemporaryName(temporary)) << temporary;
+    EXPECT_NE(temporary.substr(0, 2), "KC");
+    EXPECT_EQ(content, "complete");
+}
+
+} // namespace

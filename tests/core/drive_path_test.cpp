@@ -1,0 +1,95 @@
+#include "drive_path.h"
+#include "temp_folder.h"
+
+#include <cstdlib>
+#include <optional>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ParseDrivePath, AcceptsOnlyALetterColonBackslashAndCardComponents) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"F:\\DCIM\\100KKC24\\KC123413.JPG", true},
+        {"f:\\DCIM\\100KKC24\\KC123413.JPG", true},
+        {"F:\\写真\\花.jpg", true},
+        {"F::\\DCIM\\100KKC24\\KC123413.JPG", false},
+        {":\\DCIM\\100KKC24\\KC123413.JPG", false},
+        {"FF:\\DCIM\\KC123413.JPG", false},
+        {"1:\\DCIM\\KC123413.JPG", false},
+        {"F:DCIM\\KC123413.JPG", false},
+        {"F:\\DCIM\\\\KC123413.JPG", false},
+        {"F:\\DCIM\\", false},
+        {"F:\\..\\..\\etc\\passwd", false},
+        {"F:\\DCIM\\.\\KC123413.JPG", false},
+        {"F:\\DCIM/../../x\\KC1.JPG", false},
+        {"F:\\DCIM\\KC*.JPG", false},
+        {"F:\\DCIM\\a?b", false},
+        {"F:\\DCIM\\a<b>", false},
+        {"F:\\DCIM\\a|b", false},
+        {"F:\\DCIM\\a\"b", false},
+        {"F:\\DCIM\\a\tb", false},
+        {"\\DCIM\\KC123413.JPG", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseDrivePath(c.text).has_value(), c.valid) << c.text;
+
+    const auto parsed = parseDrivePath("f:\\DCIM\\100KKC24\\KC123413.JPG");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->letter, 'f');
+    EXPECT_EQ(parsed->components, (std::vector<std::string>{"DCIM", "100KKC24", "KC123413.JPG"}));
+}
+
+TEST(DriveTable, ResolvesLettersOfEitherCaseThroughTheirLinks) {
+    TempFolder root;
+    const auto card = root.path() / "card";
+    const auto table = root.path() / "drives";
+    std::filesystem::create_directories(card);
+    std::filesystem::create_directories(table);
+    std::filesystem::create_directory_symlink(card, table / "f");
+    std::filesystem::create_directory_symlink(root.path() / "absent", table / "g");
+    const DriveTable drives(table);
+
+    for (const char letter : {'f', 'F'}) {
+        const auto resolved = drives.resolve({letter, {"DCIM", "KC111111.JPG"}});
+        ASSERT_TRUE(resolved) << letter;
+        EXPECT_EQ(*resolved, table / "f" / "DCIM" / "KC111111.JPG");
+    }
+    EXPECT_FALSE(drives.resolve({'g', {"DCIM"}})) << "link to a card that is not there";
+    EXPECT_FALSE(drives.resolve({'h', {"DCIM"}})) << "unmapped letter";
+}
+
+#ifndef _WIN32
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : name_(name) {
+        const char* value = std::getenv(name);
+        if (value != nullptr)
+            value_ = value;
+    }
+    ~SavedVariable() {
+        if (value_)
+            ::setenv(name_, value_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
+TEST(DriveTable, LivesInTheUsersConfigurationFolder) {
+    const SavedVariable config("XDG_CONFIG_HOME"), home("HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
+    EXPECT_EQ(DriveTable::defaultFolder(), "/tmp/config/pelmarok/drives");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DriveTable::defaultFolder(), "/home/someone/.config/pelmarok/drives");
+}
+#endif
+
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "random_source.h"
+#include "transfer_fields.h"
+
+#include <string>
+
+// A draw in [0, 1) gives 1, 2, 3 or 4.
+int PhotoDigit(float draw);
+
+// "KC", six digits 1 to 4, ".JPG", built up in Text4 with each digit passing through Text5.
+std::string GeneratePhotoName(RandomSource& random, TextSlot& Text5, TextSlot& Text4);
