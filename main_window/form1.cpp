@@ -1,0 +1,171 @@
+#include "form1.h"
+
+#include "transfer_error.h"
+#include "transfer_photo.h"
+#include "window_placement.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <limits>
+
+namespace {
+
+const QColor statusGround(128, 255, 255);
+
+QLineEdit* textField(QWidget* client, const char* name, QRect place, const QString& text) {
+    auto* field = new QLineEdit(text, client);
+    field->setObjectName(name);
+    field->setGeometry(place);
+    field->setMaxLength(std::numeric_limits<int>::max());
+    return field;
+}
+
+QLabel* label(QWidget* client, const char* name, QRect place, const QString& caption) {
+    auto* label = new QLabel(caption, client);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* button(QWidget* client, const char* name, QRect place, const QString& caption) {
+    auto* button = new QPushButton(caption, client);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+Form1::Form1(PlatformServices services, QWidget* parent)
+    : QMainWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      services_(services) {
+    setObjectName("Form1");
+    setWindowTitle(QString::fromUtf8("DORVANTIK　Pelmarok"));
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(twips(0, 0, 3960, 2205).size());
+    setCentralWidget(client);
+    createControls(client);
+    createMenu();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    Timer1 = new IntervalTimer(this);
+    Timer1->setObjectName("Timer1");
+    connect(Timer1, &IntervalTimer::Timer, this, [this] { reportFailures([this] { Timer1_Timer(); }); });
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { reportFailures([this] { Command1_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this,
+            [this] { reportFailures([this] { Command2_Click(); }); });
+
+    text1_.emplace(Text1);
+    text2_.emplace(Text2);
+    text3_.emplace(Text3);
+    text4_.emplace(Text4);
+    text5_.emplace(Text5);
+    label3_.emplace(Label3);
+}
+
+// Created bottom of the stack first: labels and the rule under the fields and buttons.
+void Form1::createControls(QWidget* client) {
+    Label1 = label(client, "Label1", twips(120, 1200, 735, 255), QString::fromUtf8("設定"));
+    Line1 = new QFrame(client);
+    Line1->setObjectName("Line1");
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+    Line1->setLineWidth(1);
+    Line1->setGeometry(twips(600, 1320, 3960 - 600, 15));
+    Label2 = label(client, "Label2", twips(600, 1560, 1815, 255),
+                   QString::fromUtf8("miniSDのドライブを記入"));
+    Label3 = label(client, "Label3", twips(120, 1920, 3735, 255),
+                   QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
+    Label3->setAutoFillBackground(true);
+    QPalette ground = Label3->palette();
+    ground.setColor(QPalette::Window, statusGround);
+    Label3->setPalette(ground);
+
+    Text1 = textField(client, "Text1", twips(120, 120, 3015, 270),
+                      QString::fromUtf8("miniSDへ移動させるファイルを選択"));
+    Text2 = textField(client, "Text2", twips(2400, 1560, 375, 270), "F");
+    Command1 = button(client, "Command1", twips(1440, 600, 1095, 495), QString::fromUtf8("実行"));
+    Command2 = button(client, "Command2", twips(3120, 120, 735, 255), QString::fromUtf8("開く"));
+    Text3 = textField(client, "Text3", twips(840, 3120, 2175, 270), "");
+    Text4 = textField(client, "Text4", twips(840, 3360, 2295, 270), "Text4");
+    Text5 = textField(client, "Text5", twips(840, 3600, 855, 270), "Text5");
+
+    QWidget::setTabOrder(Text1, Text2);
+    QWidget::setTabOrder(Text2, Command1);
+    QWidget::setTabOrder(Command1, Command2);
+    QWidget::setTabOrder(Command2, Text3);
+    QWidget::setTabOrder(Text3, Text4);
+    QWidget::setTabOrder(Text4, Text5);
+    Text1->setFocus();
+}
+
+void Form1::createMenu() {
+    QMenu* mnumenuj = menuBar()->addMenu(QString::fromUtf8("メニュー"));
+    mnumenuj->setObjectName("mnumenuj");
+    QAction* mnubazo = mnumenuj->addAction(QString::fromUtf8("バージョン情報"));
+    mnubazo->setObjectName("mnubazo");
+    QAction* mnudssjsk = mnumenuj->addSeparator();
+    mnudssjsk->setObjectName("mnudssjsk");
+    QAction* mnusyuu = mnumenuj->addAction(QString::fromUtf8("終了"));
+    mnusyuu->setObjectName("mnusyuu");
+    connect(mnubazo, &QAction::triggered, this, [this] { reportFailures([this] { mnubazo_Click(); }); });
+    connect(mnusyuu, &QAction::triggered, this, [this] { reportFailures([this] { mnusyuu_Click(); }); });
+}
+
+TransferFields Form1::fields() {
+    return {*text1_, *text2_, *text3_, *text4_, *text5_, *label3_, *Timer1};
+}
+
+void Form1::Command1_Click() {
+    auto transferFields = fields();
+    const BusyCursor busy;
+    TransferPhoto(transferFields, services_.random, services_.copy);
+}
+
+void Form1::Command2_Click() {
+    services_.kk.ShowOpen();
+    Text1->setText(services_.kk.FileName());
+}
+
+void Form1::Timer1_Timer() {
+    Label3->setText("");
+    Text1->setText("");
+    Timer1->setInterval(0);
+}
+
+void Form1::mnubazo_Click() {
+    services_.messages.show(QString::fromUtf8("DORVANTIK　Pelmarok"));
+    services_.messages.show(QStringLiteral("http://www.dorvantik.example/"));
+}
+
+void Form1::mnusyuu_Click() { services_.end.end(); }
+
+void Form1::reportFailures(const std::function<void()>& procedure) {
+    try {
+        procedure();
+    } catch (const TransferError& error) {
+        services_.messages.showError(QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+        services_.messages.showError(QString::fromUtf8("予期しないエラーが発生しました。\n(%1)")
+                                         .arg(QString::fromLocal8Bit(error.what())));
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The Open dialog control: ShowOpen, then read FileName. A cancel keeps the last FileName.
+class CommonDialog {
+public:
+    virtual ~CommonDialog() = default;
+    virtual void ShowOpen() = 0;
+    QString FileName() const { return fileName_; }
+
+protected:
+    void choose(const QString& fileName) { fileName_ = fileName; }
+
+private:
+    QString fileName_;
+};
+
+// Qt's file dialog as it comes: no filter, no title, no start folder, no options.
+class QtCommonDialog : public CommonDialog {
+public:
+    void ShowOpen() override;
+};

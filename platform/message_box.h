@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Modal boxes with one OK button and the program's name as title.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    // No icon; returns when the user has closed it.
+    virtual void show(const QString& text) = 0;
+    // The same with an error icon, for a command that failed.
+    virtual void showError(const QString& text) = 0;
+};
+
+class QtMessageBox : public MessageBox {
+public:
+    void show(const QString& text) override;
+    void showError(const QString& text) override;
+};
+
+inline const QString ApplicationTitle = QStringLiteral("Pelmarok");

@@ -1,0 +1,13 @@
+#pragma once
+
+class ProgramEnd {
+public:
+    virtual ~ProgramEnd() = default;
+    // Ends the program at once; no window event follows.
+    virtual void end() = 0;
+};
+
+class QtProgramEnd : public ProgramEnd {
+public:
+    void end() override;
+};
