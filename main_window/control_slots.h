@@ -20,7 +20,9 @@ class LabelText : public TextSlot {
 public:
     explicit LabelText(QLabel* label) : label_(label) {}
     std::string text() const override { return label_->text().toStdString(); }
-    void setText(const std::string& text) override { label_->setText(QString::fromStdString(text)); }
+    void setText(const std::string& text) override {
+        label_->setText(QString::fromStdString(text));
+    }
 
 private:
     QLabel* label_;

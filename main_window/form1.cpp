@@ -68,7 +68,8 @@ Form1::Form1(PlatformServices services, QWidget* parent)
 
     Timer1 = new IntervalTimer(this);
     Timer1->setObjectName("Timer1");
-    connect(Timer1, &IntervalTimer::Timer, this, [this] { reportFailures([this] { Timer1_Timer(); }); });
+    connect(Timer1, &IntervalTimer::Timer, this,
+            [this] { reportFailures([this] { Timer1_Timer(); }); });
     connect(Command1, &QPushButton::clicked, this,
             [this] { reportFailures([this] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this,
@@ -127,8 +128,10 @@ void Form1::createMenu() {
     mnudssjsk->setObjectName("mnudssjsk");
     QAction* mnusyuu = mnumenuj->addAction(QString::fromUtf8("終了"));
     mnusyuu->setObjectName("mnusyuu");
-    connect(mnubazo, &QAction::triggered, this, [this] { reportFailures([this] { mnubazo_Click(); }); });
-    connect(mnusyuu, &QAction::triggered, this, [this] { reportFailures([this] { mnusyuu_Click(); }); });
+    connect(mnubazo, &QAction::triggered, this,
+            [this] { reportFailures([this] { mnubazo_Click(); }); });
+    connect(mnusyuu, &QAction::triggered, this,
+            [this] { reportFailures([this] { mnusyuu_Click(); }); });
 }
 
 TransferFields Form1::fields() {
@@ -157,7 +160,9 @@ void Form1::mnubazo_Click() {
     services_.messages.show(QStringLiteral("http://www.dorvantik.example/"));
 }
 
-void Form1::mnusyuu_Click() { services_.end.end(); }
+void Form1::mnusyuu_Click() {
+    services_.end.end();
+}
 
 void Form1::reportFailures(const std::function<void()>& procedure) {
     try {

@@ -17,7 +17,9 @@ namespace {
 constexpr std::size_t chunkSize = 1 << 20;
 constexpr int temporaryNameAttempts = 100;
 
-std::string describe(int error) { return std::strerror(error); }
+std::string describe(int error) {
+    return std::strerror(error);
+}
 
 class FileDescriptor {
 public:
@@ -42,8 +44,8 @@ private:
 
 std::string makeTemporaryName() {
     static std::atomic<unsigned> counter{0};
-    const auto clock = static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto clock =
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
     const unsigned value =
         (clock ^ (static_cast<unsigned>(::getpid()) << 8) ^ (counter++ * 0x9E37u)) & 0xFFFFu;
     char name[16];
@@ -64,9 +66,13 @@ public:
     CopyJob(PosixIo& io, const std::string& sourceText, const std::string& destinationText)
         : io_(io), sourceText_(sourceText), destinationText_(destinationText) {}
 
-    void run(const std::filesystem::path& source, const std::filesystem::path& destination) {
-        struct stat sourceInfo {};
-        FileDescriptor input(io_, openSource(source, sourceInfo));
+    // The source is checked first: it is what the user is most likely to have mistyped.
+    void openSource(const std::filesystem::path& source) {
+        input_ = openSourceFile(source, sourceInfo_);
+    }
+
+    void writeTo(const std::filesystem::path& destination) {
+        FileDescriptor input(io_, std::exchange(input_, -1));
         FileDescriptor folder(io_, openCameraFolder(destination.parent_path()));
         const std::string photoName = destination.filename().string();
         refuseTakenName(folder.get(), photoName);
@@ -74,9 +80,9 @@ public:
         std::string temporaryName;
         FileDescriptor output(io_, createTemporary(folder.get(), temporaryName));
         try {
-            copyBytes(input.get(), output.get(), sourceInfo.st_size);
+            copyBytes(input.get(), output.get(), sourceInfo_.st_size);
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
-            io_.setModificationTime(output.get(), sourceInfo.st_mtim);
+            io_.setModificationTime(output.get(), sourceInfo_.st_mtim);
             if (io_.fsync(output.get()) != 0)
                 throw writeError(errno, output.get(), 1);
             if (output.close() != 0)
@@ -93,8 +99,15 @@ public:
             throw transfer_errors::ioError(destinationText_, describe(errno));
     }
 
+    ~CopyJob() {
+        if (input_ >= 0)
+            io_.close(input_);
+    }
+    CopyJob(const CopyJob&) = delete;
+    CopyJob& operator=(const CopyJob&) = delete;
+
 private:
-    int openSource(const std::filesystem::path& source, struct stat& info) {
+    int openSourceFile(const std::filesystem::path& source, struct stat& info) {
         if (io_.stat(source.c_str(), &info) != 0)
             throw sourceError(errno);
         if (!S_ISREG(info.st_mode))
@@ -167,8 +180,8 @@ private:
             if (got == 0)
                 return;
             for (ssize_t done = 0; done < got;) {
-                const ssize_t put = io_.write(output, buffer.data() + done,
-                                              static_cast<std::size_t>(got - done));
+                const ssize_t put =
+                    io_.write(output, buffer.data() + done, static_cast<std::size_t>(got - done));
                 if (put < 0) {
                     if (errno == EINTR)
                         continue;
@@ -237,6 +250,8 @@ private:
     PosixIo& io_;
     const std::string& sourceText_;
     const std::string& destinationText_;
+    int input_ = -1;
+    struct stat sourceInfo_ {};
 };
 
 } // namespace
@@ -274,7 +289,7 @@ std::filesystem::path CardFileCopy::resolveDestination(const std::string& destin
 }
 
 void CardFileCopy::copy(const std::string& source, const std::string& destination) {
-    const auto sourcePath = resolveSource(source);
-    const auto destinationPath = resolveDestination(destination);
-    CopyJob(io_, source, destination).run(sourcePath, destinationPath);
+    CopyJob job(io_, source, destination);
+    job.openSource(resolveSource(source));
+    job.writeTo(resolveDestination(destination));
 }

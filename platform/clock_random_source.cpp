@@ -16,8 +16,7 @@ constexpr std::uint64_t golden = 0x9E3779B97F4A7C15ULL;
 } // namespace
 
 std::uint64_t SystemClock::now() {
-    return static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 ClockRandomSource::ClockRandomSource(Clock& clock, std::uint64_t initialState)
@@ -27,7 +26,9 @@ ClockRandomSource::ClockRandomSource(Clock& clock)
     : ClockRandomSource(clock, (std::uint64_t{std::random_device{}()} << 32) ^
                                    std::uint64_t{std::random_device{}()}) {}
 
-void ClockRandomSource::reseed() { state_ = mix(state_ + golden) ^ mix(clock_.now()); }
+void ClockRandomSource::reseed() {
+    state_ = mix(state_ + golden) ^ mix(clock_.now());
+}
 
 float ClockRandomSource::next() {
     state_ += golden;

@@ -6,7 +6,8 @@
 void installJapaneseFonts() {
     const QStringList proportional = {"IPAPGothic", "IPA Pゴシック", "VL PGothic",
                                       "Noto Sans CJK JP", "Droid Sans Fallback"};
-    const QStringList monospaced = {"IPAGothic", "IPAゴシック", "VL Gothic", "Noto Sans Mono CJK JP"};
+    const QStringList monospaced = {"IPAGothic", "IPAゴシック", "VL Gothic",
+                                    "Noto Sans Mono CJK JP"};
     for (const char* name : {"ＭＳ Ｐゴシック", "MS PGothic", "MS UI Gothic", "Meiryo UI"})
         QFont::insertSubstitutions(QString::fromUtf8(name), proportional);
     for (const char* name : {"ＭＳ ゴシック", "MS Gothic"})

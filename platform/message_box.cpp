@@ -14,6 +14,10 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
 
 } // namespace
 
-void QtMessageBox::show(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+void QtMessageBox::show(const QString& text) {
+    showBox(QMessageBox::NoIcon, text);
+}
 
-void QtMessageBox::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
+void QtMessageBox::showError(const QString& text) {
+    showBox(QMessageBox::Critical, text);
+}

@@ -5,23 +5,33 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int PosixIo::open(const char* path, int flags) { return ::open(path, flags | O_CLOEXEC); }
+int PosixIo::open(const char* path, int flags) {
+    return ::open(path, flags | O_CLOEXEC);
+}
 
 int PosixIo::openAt(int dirFd, const char* name, int flags, mode_t mode) {
     return ::openat(dirFd, name, flags | O_CLOEXEC, mode);
 }
 
-int PosixIo::stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int PosixIo::stat(const char* path, struct stat* info) {
+    return ::stat(path, info);
+}
 
-int PosixIo::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int PosixIo::fstat(int fd, struct stat* info) {
+    return ::fstat(fd, info);
+}
 
 int PosixIo::fstatAt(int dirFd, const char* name, struct stat* info, int flags) {
     return ::fstatat(dirFd, name, info, flags);
 }
 
-int PosixIo::fstatvfs(int fd, struct statvfs* info) { return ::fstatvfs(fd, info); }
+int PosixIo::fstatvfs(int fd, struct statvfs* info) {
+    return ::fstatvfs(fd, info);
+}
 
-ssize_t PosixIo::read(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
+ssize_t PosixIo::read(int fd, void* buffer, size_t size) {
+    return ::read(fd, buffer, size);
+}
 
 ssize_t PosixIo::write(int fd, const void* buffer, size_t size) {
     return ::write(fd, buffer, size);
@@ -32,9 +42,13 @@ int PosixIo::setModificationTime(int fd, const struct timespec& time) {
     return ::futimens(fd, times);
 }
 
-int PosixIo::fsync(int fd) { return ::fsync(fd); }
+int PosixIo::fsync(int fd) {
+    return ::fsync(fd);
+}
 
-int PosixIo::close(int fd) { return ::close(fd); }
+int PosixIo::close(int fd) {
+    return ::close(fd);
+}
 
 int PosixIo::renameNoReplace(int dirFd, const char* from, const char* to) {
     return ::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE);
@@ -48,7 +62,9 @@ int PosixIo::linkAt(int dirFd, const char* from, const char* to) {
     return ::linkat(dirFd, from, dirFd, to, 0);
 }
 
-int PosixIo::unlinkAt(int dirFd, const char* name) { return ::unlinkat(dirFd, name, 0); }
+int PosixIo::unlinkAt(int dirFd, const char* name) {
+    return ::unlinkat(dirFd, name, 0);
+}
 
 std::vector<std::string> PosixIo::listFolder(int dirFd) {
     std::vector<std::string> names;

@@ -30,7 +30,9 @@ namespace transfer_errors {
 
 namespace {
 
-std::string quoted(const std::string& path) { return "「" + path + "」"; }
+std::string quoted(const std::string& path) {
+    return "「" + path + "」";
+}
 
 std::string withDetail(const std::string& detail) {
     return detail.empty() ? std::string{} : "\n(" + detail + ")";
@@ -45,7 +47,8 @@ TransferError sourceMissing(const std::string& source) {
 
 TransferError sourceNotRegular(const std::string& source) {
     return {TransferFailure::SourceNotRegular,
-            quoted(source) + "はファイルではないため、コピーできません。ファイルを選んでください。"};
+            quoted(source) +
+                "はファイルではないため、コピーできません。ファイルを選んでください。"};
 }
 
 TransferError sourceUnreadable(const std::string& source, const std::string& detail) {
@@ -55,8 +58,9 @@ TransferError sourceUnreadable(const std::string& source, const std::string& det
 
 TransferError driveNotFound(const std::string& path, const std::string& driveTable) {
     return {TransferFailure::DriveNotFound,
-            quoted(path) + "のドライブが見つかりません。miniSDが差し込まれているか、"
-                           "ドライブ文字が正しいか確かめてください。\nドライブの割り当て: " +
+            quoted(path) +
+                "のドライブが見つかりません。miniSDが差し込まれているか、"
+                "ドライブ文字が正しいか確かめてください。\nドライブの割り当て: " +
                 driveTable};
 }
 
@@ -67,9 +71,9 @@ TransferError invalidDestination(const std::string& destination) {
 }
 
 TransferError cameraFolderMissing(const std::string& folder) {
-    return {TransferFailure::CameraFolderMissing,
-            "フォルダー" + quoted(folder) + "がありません。電話で一度写真を撮ってから、"
-                                              "もう一度お試しください。"};
+    return {TransferFailure::CameraFolderMissing, "フォルダー" + quoted(folder) +
+                                                      "がありません。電話で一度写真を撮ってから、"
+                                                      "もう一度お試しください。"};
 }
 
 TransferError destinationExists(const std::string& destination) {
@@ -77,9 +81,9 @@ TransferError destinationExists(const std::string& destination) {
 }
 
 TransferError noFreeName(const std::string& folder) {
-    return {TransferFailure::NameTaken,
-            "フォルダー" + quoted(folder) + "には空いている名前がありません。"
-                                              "写真を整理してから、もう一度お試しください。"};
+    return {TransferFailure::NameTaken, "フォルダー" + quoted(folder) +
+                                            "には空いている名前がありません。"
+                                            "写真を整理してから、もう一度お試しください。"};
 }
 
 TransferError cardFull(const std::string& destination) {

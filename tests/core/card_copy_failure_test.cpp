@@ -16,7 +16,9 @@ struct FailureCase {
     std::function<std::pair<std::string, std::string>(CardTest&, FaultyIo&)> arrange;
 };
 
-void PrintTo(const FailureCase& failureCase, std::ostream* out) { *out << failureCase.what; }
+void PrintTo(const FailureCase& failureCase, std::ostream* out) {
+    *out << failureCase.what;
+}
 
 class CardCopyFailure : public CardTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -55,16 +57,25 @@ std::pair<std::string, std::string> largeSource(CardTest& test) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, CardCopyFailure,
     ::testing::Values(
-        FailureCase{"prompt text as source", TransferFailure::SourceMissing, Names::Source,
-                    [](CardTest&, FaultyIo&) {
-                        return std::pair<std::string, std::string>{"miniSDへ移動させるファイルを選択", "F"};
-                    }},
+        FailureCase{
+            "prompt text as source", TransferFailure::SourceMissing, Names::Source,
+            [](CardTest&, FaultyIo&) {
+                return std::pair<std::string, std::string>{"miniSDへ移動させるファイルを選択", "F"};
+            }},
         FailureCase{"empty source", TransferFailure::SourceMissing, Names::Source,
-                    [](CardTest&, FaultyIo&) { return std::pair<std::string, std::string>{"", "F"}; }},
+                    [](CardTest&, FaultyIo&) {
+                        return std::pair<std::string, std::string>{"", "F"};
+                    }},
         FailureCase{"mistyped path", TransferFailure::SourceMissing, Names::Source,
                     [](CardTest& card, FaultyIo&) {
                         return std::pair{(card.root.path() / "sources" / "hana.jgp").string(),
                                          std::string("F")};
+                    }},
+        FailureCase{"mistyped path and unmapped drive", TransferFailure::SourceMissing,
+                    Names::Source,
+                    [](CardTest& card, FaultyIo&) {
+                        return std::pair{(card.root.path() / "sources" / "hana.jgp").string(),
+                                         std::string("G")};
                     }},
         FailureCase{"folder as source", TransferFailure::SourceNotRegular, Names::Source,
                     [](CardTest& card, FaultyIo&) {
@@ -94,13 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                         return largeSource(card);
                     }},
         FailureCase{"unmapped drive", TransferFailure::DriveNotFound, Names::Destination,
-                    [](CardTest& card, FaultyIo&) { return std::pair{largeSource(card).first, std::string("G")}; }},
+                    [](CardTest& card, FaultyIo&) {
+                        return std::pair{largeSource(card).first, std::string("G")};
+                    }},
         FailureCase{"drive text with colon", TransferFailure::InvalidDestination,
                     Names::Destination,
-                    [](CardTest& card, FaultyIo&) { return std::pair{largeSource(card).first, std::string("F:")}; }},
+                    [](CardTest& card, FaultyIo&) {
+                        return std::pair{largeSource(card).first, std::string("F:")};
+                    }},
         FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
                     Names::CameraFolder,
-                    [](CardTest& card, FaultyIo&) { return std::pair{largeSource(card).first, std::string("H")}; }},
+                    [](CardTest& card, FaultyIo&) {
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    }},
         FailureCase{"card full", TransferFailure::CardFull, Names::Destination,
                     [](CardTest& card, FaultyIo& faults) {
                         faults.writeFailsAfter = 1 << 20;

@@ -39,8 +39,8 @@ TEST_F(CardCopy, KeepsTheModificationTimeAndFollowsLinks) {
     transfer((sources / "link.jpg").string());
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), "picture");
     EXPECT_EQ(std::filesystem::last_write_time(camera / "KC123413.JPG"), written);
-    EXPECT_TRUE(std::filesystem::is_regular_file(
-        std::filesystem::symlink_status(camera / "KC123413.JPG")));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(camera / "KC123413.JPG")));
 }
 
 TEST_F(CardCopy, ReadsASourceWrittenWithADriveLetter) {

@@ -2,8 +2,8 @@
 #include "temp_folder.h"
 
 #include <cstdlib>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 

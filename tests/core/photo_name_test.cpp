@@ -12,7 +12,8 @@ TEST(PhotoDigit, BoundaryDrawsGiveTheirDigit) {
         float draw;
         int digit;
     } cases[] = {
-        {0.0f, 1}, {0.2499999f, 1}, {0.25f, 2}, {0.5f, 3}, {0.75f, 4}, {std::nextafter(1.0f, 0.0f), 4},
+        {0.0f, 1}, {0.2499999f, 1}, {0.25f, 2},
+        {0.5f, 3}, {0.75f, 4},      {std::nextafter(1.0f, 0.0f), 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PhotoDigit(c.draw), c.digit) << "draw " << c.draw;

@@ -57,17 +57,16 @@ TEST(TransferPhoto, JoinsTheDriveTextUnchanged) {
         const char* drive;
         const char* destination;
     } cases[] = {
-        {"F", "F:\\DCIM\\100KKC24\\KC314221.JPG"},
-        {"f", "f:\\DCIM\\100KKC24\\KC314221.JPG"},
-        {"F:", "F::\\DCIM\\100KKC24\\KC314221.JPG"},
-        {"", ":\\DCIM\\100KKC24\\KC314221.JPG"},
+        {"F", "F:\\DCIM\\100KKC24\\KC314221.JPG"},     {"f", "f:\\DCIM\\100KKC24\\KC314221.JPG"},
+        {"F:", "F::\\DCIM\\100KKC24\\KC314221.JPG"},   {"", ":\\DCIM\\100KKC24\\KC314221.JPG"},
         {" F ", " F :\\DCIM\\100KKC24\\KC314221.JPG"},
     };
     for (const auto& c : cases) {
         Transfer transfer({"KC314221.JPG"}, c.drive);
         TransferPhoto(transfer.fields, transfer.random, transfer.copy);
         EXPECT_EQ(transfer.record.Text3.text(), c.destination);
-        EXPECT_EQ(transfer.log, attemptCalls(std::string("copy /photos/hana.jpg -> ") + c.destination));
+        EXPECT_EQ(transfer.log,
+                  attemptCalls(std::string("copy /photos/hana.jpg -> ") + c.destination));
         EXPECT_EQ(transfer.record.Label3.text(), "KC314221.JPGという名前で保存しました。");
         EXPECT_EQ(transfer.record.Timer1.interval(), 5000);
         EXPECT_EQ(transfer.record.Text1.text(), "/photos/hana.jpg");
@@ -101,7 +100,8 @@ TEST(TransferPhoto, DrawsAnotherNameWhenTheNameIsTaken) {
 
     std::vector<std::string> expected;
     for (const char* name : {"KC111111.JPG", "KC222222.JPG", "KC333333.JPG"}) {
-        const auto calls = attemptCalls(std::string("copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\") + name);
+        const auto calls =
+            attemptCalls(std::string("copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\") + name);
         expected.insert(expected.end(), calls.begin(), calls.end());
     }
     EXPECT_EQ(transfer.log, expected);

@@ -1,0 +1,41 @@
+# Shared by the end-to-end tests, which run inside xvfb-run.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+window_title() {
+    xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+# Ids of the program's mapped top-level windows.
+visible_windows() {
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null || true
+}
+
+# Prints the id of the program's visible window with exactly this title, waiting up to $3 seconds.
+wait_for_window() {
+    local pid=$1 title=$2 seconds=${3:-10} id
+    for _ in $(seq $((seconds * 20))); do
+        for id in $(visible_windows "$pid"); do
+            [[ "$(window_title "$id")" == "$title" ]] && { echo "$id"; return 0; }
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+window_size() {
+    xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'
+}
+
+# The minimum and maximum sizes the window asks the window manager for.
+size_hints() {
+    xprop -id "$1" WM_NORMAL_HINTS |
+        awk '/minimum size/ {min=$(NF-2)"x"$NF} /maximum size/ {max=$(NF-2)"x"$NF} END {print min, max}'
+}
+
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}

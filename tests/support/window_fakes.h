@@ -1,0 +1,41 @@
+#pragma once
+
+#include "common_dialog.h"
+#include "message_box.h"
+#include "program_end.h"
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+// Answers the Open dialog with what the test queued: a path, or nothing for a cancel.
+class FakeCommonDialog : public CommonDialog {
+public:
+    void ShowOpen() override {
+        ++shown;
+        const std::optional<QString> answer = answers.empty() ? std::nullopt : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        if (answer)
+            choose(*answer);
+    }
+
+    std::deque<std::optional<QString>> answers;
+    int shown = 0;
+};
+
+// Records each box, in order, and closes it at once.
+class RecordingMessageBox : public MessageBox {
+public:
+    void show(const QString& text) override { boxes << text; }
+    void showError(const QString& text) override { errors << text; }
+
+    QStringList boxes;
+    QStringList errors;
+};
+
+class RecordingProgramEnd : public ProgramEnd {
+public:
+    void end() override { ++ends; }
+    int ends = 0;
+};

@@ -1,0 +1,318 @@
+#include "card_file_copy.h"
+#include "clock_random_source.h"
+#include "form1.h"
+#include "japanese_fonts.h"
+#include "scripted_random.h"
+#include "temp_folder.h"
+#include "window_fakes.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+class ThrowingCopy : public FileCopy {
+public:
+    void copy(const std::string&, const std::string&) override {
+        throw std::runtime_error("out of memory");
+    }
+};
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private:
+    TempFolder root;
+    std::filesystem::path camera = root.path() / "card" / "DCIM" / "100KKC24";
+    std::unique_ptr<ScriptedRandom> random;
+    PosixIo io;
+    std::unique_ptr<CardFileCopy> copy;
+    FakeCommonDialog kk;
+    RecordingMessageBox messages;
+    RecordingProgramEnd end;
+    std::unique_ptr<Form1> form;
+
+    template <typename T> T* control(const char* name) {
+        T* found = form->findChild<T*>(name);
+        if (found == nullptr)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QLineEdit* field(const char* name) { return control<QLineEdit>(name); }
+    QString status() { return control<QLabel>("Label3")->text(); }
+    IntervalTimer* timer() { return control<IntervalTimer>("Timer1"); }
+    std::map<std::string, std::string> cameraFolder() { return folderContents(camera); }
+
+    QString source(const std::string& name, const std::string& content) {
+        writeFile(root.path() / name, content);
+        return QString::fromStdString((root.path() / name).string());
+    }
+
+    void rebuild(FileCopy& fileCopy) {
+        form = std::make_unique<Form1>(PlatformServices{*random, fileCopy, kk, messages, end});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+private slots:
+    void initTestCase() {
+        installJapaneseFonts();
+        std::filesystem::create_directories(camera);
+        std::filesystem::create_directories(root.path() / "drives");
+        std::filesystem::create_directory_symlink(root.path() / "card",
+                                                  root.path() / "drives" / "f");
+        copy = std::make_unique<CardFileCopy>(DriveTable(root.path() / "drives"), io);
+    }
+
+    void init() {
+        std::filesystem::remove_all(camera);
+        std::filesystem::create_directories(camera);
+        random = std::make_unique<ScriptedRandom>(drawsFor({"KC123413.JPG", "KC432143.JPG"}));
+        kk = FakeCommonDialog();
+        messages = RecordingMessageBox();
+        end = RecordingProgramEnd();
+        rebuild(*copy);
+    }
+
+    void cleanup() { form.reset(); }
+
+    void opensWithItsLoadValues() {
+        QCOMPARE(field("Text1")->text(), QString::fromUtf8("miniSDへ移動させるファイルを選択"));
+        QCOMPARE(field("Text2")->text(), "F");
+        QCOMPARE(field("Text3")->text(), "");
+        QCOMPARE(field("Text4")->text(), "Text4");
+        QCOMPARE(field("Text5")->text(), "Text5");
+        QCOMPARE(status(), QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
+        QCOMPARE(timer()->interval(), 0);
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("DORVANTIK　Pelmarok"));
+        QCOMPARE(form->focusWidget(), field("Text1"));
+    }
+
+    void controlsStandWhereTheLayoutPutsThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, const char* kind, QRect place, const char* text) {
+            QTest::newRow(name) << QString(name) << QString(kind) << place
+                                << QString::fromUtf8(text);
+        };
+        row("Text1", "QLineEdit", {8, 8, 201, 18}, "miniSDへ移動させるファイルを選択");
+        row("Command2", "QPushButton", {208, 8, 49, 17}, "開く");
+        row("Command1", "QPushButton", {96, 40, 73, 33}, "実行");
+        row("Label1", "QLabel", {8, 80, 49, 17}, "設定");
+        row("Line1", "QFrame", {40, 88, 224, 1}, "");
+        row("Label2", "QLabel", {40, 104, 121, 17}, "miniSDのドライブを記入");
+        row("Text2", "QLineEdit", {160, 104, 25, 18}, "F");
+        row("Label3", "QLabel", {8, 128, 249, 17},
+            "miniSDに移動させるファイルを選択してください。");
+        row("Text3", "QLineEdit", {56, 208, 145, 18}, "");
+        row("Text4", "QLineEdit", {56, 224, 153, 18}, "Text4");
+        row("Text5", "QLineEdit", {56, 240, 57, 18}, "Text5");
+    }
+
+    void controlsStandWhereTheLayoutPutsThem() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        auto* widget = control<QWidget>(name.toUtf8().constData());
+        QCOMPARE(QString(widget->metaObject()->className()), kind);
+        QCOMPARE(widget->geometry(), place);
+        QString shown = widget->property("text").toString();
+        QCOMPARE(shown, text);
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+    }
+
+    void windowIsFixedWithTheClientAreaUnderItsMenu() {
+        QWidget* client = form->centralWidget();
+        QCOMPARE(client->size(), QSize(264, 147));
+        QCOMPARE(client->geometry().top(), form->menuBar()->geometry().bottom() + 1);
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        form->resize(400, 400);
+        QCOMPARE(client->size(), QSize(264, 147));
+        const QColor ground = control<QLabel>("Label3")->palette().color(QPalette::Window);
+        QCOMPARE(ground, QColor(128, 255, 255));
+        QVERIFY(control<QLabel>("Label3")->autoFillBackground());
+    }
+
+    void workingFieldsAreNeverSeen() {
+        for (const char* name : {"Text3", "Text4", "Text5"}) {
+            QVERIFY2(field(name)->visibleRegion().isEmpty(), name);
+            QVERIFY(!form->centralWidget()->rect().intersects(field(name)->geometry()));
+        }
+    }
+
+    void overlapsFollowTheStackingOrder() {
+        QWidget* client = form->centralWidget();
+        QCOMPARE(client->childAt(208, 12), control<QWidget>("Command2"));
+        QCOMPARE(client->childAt(160, 110), control<QWidget>("Text2"));
+        QCOMPARE(client->childAt(45, 88), control<QWidget>("Line1"));
+        QCOMPARE(client->childAt(45, 84), control<QWidget>("Label1"));
+    }
+
+    void tabVisitsTheFieldsInOrderIncludingTheHiddenOnes() {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        field("Text1")->setFocus();
+        const char* order[] = {"Text2", "Command1", "Command2", "Text3", "Text4", "Text5", "Text1"};
+        for (const char* name : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString(name));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Text5"));
+    }
+
+    void enterAndEscapePressNothing() {
+        QSignalSpy execute(control<QPushButton>("Command1"), &QPushButton::clicked);
+        QSignalSpy open(control<QPushButton>("Command2"), &QPushButton::clicked);
+        for (const char* name : {"Text1", "Text2"}) {
+            QTest::keyClick(field(name), Qt::Key_Return);
+            QTest::keyClick(field(name), Qt::Key_Escape);
+        }
+        QCOMPARE(execute.count() + open.count(), 0);
+        QVERIFY(form->isVisible());
+        QCOMPARE(end.ends, 0);
+    }
+
+    void menuHoldsVersionSeparatorAndExit() {
+        const QList<QAction*> titles = form->menuBar()->actions();
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(titles[0]->text(), QString::fromUtf8("メニュー"));
+        const QList<QAction*> items = titles[0]->menu()->actions();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0]->text(), QString::fromUtf8("バージョン情報"));
+        QVERIFY(items[1]->isSeparator());
+        QCOMPARE(items[2]->text(), QString::fromUtf8("終了"));
+        for (QAction* item : items) {
+            QVERIFY(item->isEnabled() && item->isVisible());
+            QVERIFY(item->shortcut().isEmpty());
+            QVERIFY(!item->text().contains('&'));
+        }
+    }
+
+    void openWritesTheChosenFileAndACancelWritesWhatTheDialogKept() {
+        const QString chosen = source("hana.jpg", "x");
+        kk.answers = {std::nullopt, chosen, std::nullopt};
+        control<QPushButton>("Command2")->click();
+        QCOMPARE(field("Text1")->text(), "");
+        control<QPushButton>("Command2")->click();
+        QCOMPARE(field("Text1")->text(), chosen);
+        field("Text1")->setText("typed");
+        control<QPushButton>("Command2")->click();
+        QCOMPARE(field("Text1")->text(), chosen);
+        QCOMPARE(kk.shown, 3);
+        QCOMPARE(status(), QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
+        QCOMPARE(timer()->interval(), 0);
+    }
+
+    void executePutsThePhotoOnTheCardAndTheTickClearsTheStatus() {
+        const QString path = source("hana.jpg", randomBytes(300000, 3));
+        field("Text1")->setText(path);
+        QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
+        QCOMPARE(messages.errors, QStringList());
+        QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
+        QCOMPARE(timer()->interval(), 5000);
+        QCOMPARE(field("Text3")->text(), "F:\\DCIM\\100KKC24\\KC123413.JPG");
+        QCOMPARE(readFile(camera / "KC123413.JPG"), randomBytes(300000, 3));
+        QCOMPARE(field("Text1")->text(), path);
+
+        emit timer()->Timer();
+        QCOMPARE(status(), "");
+        QCOMPARE(field("Text1")->text(), "");
+        QCOMPARE(field("Text2")->text(), "F");
+        QCOMPARE(timer()->interval(), 0);
+        QVERIFY(control<QLabel>("Label3")->autoFillBackground());
+    }
+
+    void aSecondExecuteBeforeTheTickCopiesAgainUnderANewName() {
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        control<QPushButton>("Command1")->click();
+        control<QPushButton>("Command1")->click();
+        QCOMPARE(status(), QString::fromUtf8("KC432143.JPGという名前で保存しました。"));
+        QCOMPARE(timer()->interval(), 5000);
+        QCOMPARE(cameraFolder().size(), 2u);
+        QCOMPARE(readFile(camera / "KC432143.JPG"), "photo");
+    }
+
+    void aFailedExecuteIsShownAndTheWindowGoesOn_data() {
+        QTest::addColumn<QString>("sourceText");
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("load text") << QString::fromUtf8("miniSDへ移動させるファイルを選択") << "F"
+                                   << QString::fromUtf8("miniSDへ移動させるファイルを選択");
+        QTest::newRow("empty") << ""
+                               << "F" << QString::fromUtf8("ファイル「」");
+        QTest::newRow("no camera folder") << "photo"
+                                          << "F"
+                                          << "F:\\DCIM\\100KKC24";
+        QTest::newRow("unmapped drive") << "photo"
+                                        << "Q"
+                                        << "Q:\\DCIM\\100KKC24\\KC123413.JPG";
+    }
+
+    void aFailedExecuteIsShownAndTheWindowGoesOn() {
+        QFETCH(QString, sourceText);
+        QFETCH(QString, drive);
+        QFETCH(QString, named);
+        if (sourceText == "photo") {
+            sourceText = source("hana.jpg", "photo");
+            if (drive == "F")
+                std::filesystem::remove_all(camera);
+        }
+        const auto cardBefore = treeContents(root.path() / "card");
+        field("Text1")->setText(sourceText);
+        field("Text2")->setText(drive);
+        control<QPushButton>("Command1")->click();
+        QCOMPARE(messages.errors.size(), 1);
+        QVERIFY2(messages.errors[0].contains(named), qPrintable(messages.errors[0]));
+        QCOMPARE(status(), QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
+        QCOMPARE(timer()->interval(), 0);
+        QCOMPARE(field("Text1")->text(), sourceText);
+        QCOMPARE(field("Text2")->text(), drive);
+        QCOMPARE(treeContents(root.path() / "card"), cardBefore);
+        QVERIFY(form->isVisible());
+        QCOMPARE(end.ends, 0);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void anUnexpectedFailureIsShownToo() {
+        ThrowingCopy failing;
+        rebuild(failing);
+        control<QPushButton>("Command1")->click();
+        QCOMPARE(messages.errors.size(), 1);
+        QVERIFY(messages.errors[0].contains("out of memory"));
+        QVERIFY(form->isVisible());
+    }
+
+    void versionInformationShowsTwoBoxesAndChangesNothing() {
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        control<QPushButton>("Command1")->click();
+        const QString shownStatus = status();
+        control<QAction>("mnubazo")->trigger();
+        QCOMPARE(messages.boxes, QStringList({QString::fromUtf8("DORVANTIK　Pelmarok"),
+                                              "http://www.dorvantik.example/"}));
+        QCOMPARE(status(), shownStatus);
+        QCOMPARE(timer()->interval(), 5000);
+        QCOMPARE(field("Text2")->text(), "F");
+        QCOMPARE(end.ends, 0);
+    }
+
+    void exitEndsTheProgram() {
+        control<QAction>("mnusyuu")->trigger();
+        QCOMPARE(end.ends, 1);
+        QCOMPARE(messages.boxes, QStringList());
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"

@@ -1,0 +1,111 @@
+#include "common_dialog.h"
+#include "interval_timer.h"
+#include "japanese_fonts.h"
+#include "message_box.h"
+#include "temp_folder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Runs the check on the modal window once it is up, then closes it the way the check says.
+void whenModalShows(std::function<void(QWidget*)> check) {
+    QTimer::singleShot(0, [check] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            QTimer::singleShot(10, [check] { whenModalShows(check); });
+            return;
+        }
+        check(modal);
+    });
+}
+
+} // namespace
+
+class PlatformQtTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageBoxesHaveOneOkButtonAndTheProgramsTitle() {
+        QtMessageBox messages;
+        for (const bool error : {false, true}) {
+            QString title, text;
+            QMessageBox::Icon icon{};
+            int buttons = 0;
+            whenModalShows([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box != nullptr);
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                buttons = static_cast<int>(box->buttons().size());
+                box->buttons().front()->click();
+            });
+            if (error)
+                messages.showError("message");
+            else
+                messages.show("message");
+            QCOMPARE(title, "Pelmarok");
+            QCOMPARE(text, "message");
+            QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+            QCOMPARE(buttons, 1);
+        }
+    }
+
+    void theOpenDialogKeepsItsFileNameAcrossACancel() {
+        TempFolder folder;
+        const auto photo = folder.path() / "hana.jpg";
+        writeFile(photo, "x");
+        QtCommonDialog kk;
+        QCOMPARE(kk.FileName(), "");
+
+        whenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            QVERIFY(dialog->nameFilters().join("").isEmpty() ||
+                    dialog->nameFilters() == QStringList{"All Files (*)"});
+            dialog->selectFile(QString::fromStdString(photo.string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        kk.ShowOpen();
+        QCOMPARE(kk.FileName(), QString::fromStdString(photo.string()));
+
+        whenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        kk.ShowOpen();
+        QCOMPARE(kk.FileName(), QString::fromStdString(photo.string()));
+    }
+
+    void timersRunByTheirIntervalAlone() {
+        IntervalTimer timer;
+        QSignalSpy ticks(&timer, &IntervalTimer::Timer);
+        QVERIFY(!ticks.wait(100));
+        timer.setInterval(20);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 2000);
+        timer.setInterval(0);
+        const auto counted = ticks.count();
+        QTest::qWait(100);
+        QCOMPARE(ticks.count(), counted);
+        QCOMPARE(timer.interval(), 0);
+    }
+
+    void windowsFontNamesRenderInAJapaneseFont() {
+        installJapaneseFonts();
+        for (const char* name : {"ＭＳ Ｐゴシック", "MS UI Gothic", "ＭＳ ゴシック"}) {
+            const QFontInfo info{QFont(QString::fromUtf8(name))};
+            QVERIFY2(info.family().startsWith("IPA"), qPrintable(info.family()));
+        }
+        QVERIFY(QFontInfo(QApplication::font()).family().startsWith("IPA"));
+    }
+};
+
+QTEST_MAIN(PlatformQtTest)
+#include "platform_qt_test.moc"
