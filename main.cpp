@@ -1,16 +1,10 @@
 #include "desktop_platform.h"
 #include "form1.h"
-#include "japanese_fonts.h"
-#include "window_placement.h"
-
-#include <QApplication>
+#include "form2.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Pelmarok");
-    installJapaneseFonts();
-    DesktopPlatform platform;
-    Form1 form1(platform.services());
-    showCentred(form1);
-    return QApplication::exec();
+    return startPlatform(
+        argc, argv,
+        [](PlatformServices, WindowHost& windows) { return std::make_unique<Form2>(windows); },
+        [](PlatformServices services, WindowHost&) { return std::make_unique<Form1>(services); });
 }

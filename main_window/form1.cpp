@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
@@ -58,6 +59,7 @@ Form1::Form1(PlatformServices services, QWidget* parent)
       services_(services) {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8("DORVANTIK　Pelmarok"));
+    setWindowIcon(QIcon(":/pelmarok.png"));
     auto* client = new QWidget(this);
     client->setObjectName("client");
     client->setFixedSize(twips(0, 0, 3960, 2205).size());

@@ -1,7 +1,45 @@
 #include "desktop_platform.h"
 
-DesktopPlatform::DesktopPlatform() : copy_(DriveTable(DriveTable::defaultFolder()), io_) {}
+#include "japanese_fonts.h"
+#include "window_placement.h"
+
+#include <QApplication>
+
+DesktopPlatform::DesktopPlatform(WindowFactory mainWindowFactory)
+    : copy_(DriveTable(DriveTable::defaultFolder()), io_),
+      mainWindowFactory_(std::move(mainWindowFactory)) {}
+
+DesktopPlatform::~DesktopPlatform() {
+    delete mainWindow_;
+}
 
 PlatformServices DesktopPlatform::services() {
     return {random_, copy_, kk_, messages_, end_};
+}
+
+QWidget& DesktopPlatform::mainWindow() {
+    if (mainWindow_.isNull())
+        mainWindow_ = mainWindowFactory_(services(), *this).release();
+    return *mainWindow_;
+}
+
+void DesktopPlatform::show(QWidget& window) {
+    showCentred(window);
+}
+
+void DesktopPlatform::unload(QWidget& window) {
+    window.hide();
+    window.deleteLater();
+}
+
+int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFactory mainWindow) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Pelmarok");
+    installJapaneseFonts();
+    DesktopPlatform platform(std::move(mainWindow));
+    const QPointer<QWidget> startup = startupWindow(platform.services(), platform).release();
+    platform.show(*startup);
+    const int result = QApplication::exec();
+    delete startup;
+    return result;
 }

@@ -3,12 +3,26 @@
 #include "card_file_copy.h"
 #include "clock_random_source.h"
 #include "platform_services.h"
+#include "window_host.h"
 
-// The real services, owned for the whole run.
-class DesktopPlatform {
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+using WindowFactory = std::function<std::unique_ptr<QWidget>(PlatformServices, WindowHost&)>;
+
+// The real services and windows, owned for the whole run.
+class DesktopPlatform : public WindowHost {
 public:
-    DesktopPlatform();
+    explicit DesktopPlatform(WindowFactory mainWindowFactory);
+    ~DesktopPlatform() override;
+
     PlatformServices services();
+
+    QWidget& mainWindow() override;
+    void show(QWidget& window) override;
+    void unload(QWidget& window) override;
 
 private:
     SystemClock clock_;
@@ -18,4 +32,9 @@ private:
     QtCommonDialog kk_;
     QtMessageBox messages_;
     QtProgramEnd end_;
+    WindowFactory mainWindowFactory_;
+    QPointer<QWidget> mainWindow_;
 };
+
+// Loads and shows the start-up window, then delivers events until the program ends.
+int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFactory mainWindow);

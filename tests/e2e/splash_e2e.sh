@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The real program in a real X server: the splash alone first, then the main window alone.
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/x11_helpers.sh"
+
+pid=
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true' EXIT
+"$program" &
+pid=$!
+
+splash=$(wait_for_window "$pid" "Form2" 10) || fail "splash window did not appear"
+started=$(date +%s%N)
+windows=$(visible_windows "$pid" | wc -l)
+[[ "$windows" == 1 ]] || fail "$windows windows mapped with the splash"
+read -r width height <<<"$(window_size "$splash")"
+[[ "${width}x${height}" == 324x152 ]] || fail "splash is ${width}x${height}"
+# Motif hints with the decorations flag set and no decorations: no frame, no title bar.
+hints=$(xprop -id "$splash" _MOTIF_WM_HINTS)
+[[ "$hints" =~ =\ 0x[0-9a-f]*[2367abef],\ 0x[0-9a-f]+,\ 0x0 ]] || fail "splash has a frame: $hints"
+echo "splash alone, ${width}x${height}, borderless"
+
+main=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 10) || fail "main window did not appear"
+elapsed=$((($(date +%s%N) - started) / 1000000))
+((elapsed >= 1000)) || fail "main window came after ${elapsed} ms"
+sleep 0.5
+remaining=$(visible_windows "$pid")
+[[ "$remaining" == "$main" ]] || fail "windows still mapped: $remaining"
+echo "main window alone after about ${elapsed} ms"
