@@ -47,3 +47,16 @@ name=$(basename "${photos[0]}")
 cmp "$work/photo.jpg" "${photos[0]}" || fail "photo differs from its source"
 kill -0 "$pid" || fail "program ended"
 echo "photo $name matches its source byte for byte"
+
+# メニュー, then 終了 past the separator: the program ends without a question.
+click_at "$window" 20 $((menu / 2))
+sleep 0.3
+xdotool key Down Down Return
+for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "program still running after 終了"
+wait "$pid" || fail "program ended with status $?"
+pid=
+echo "終了 ended the program"

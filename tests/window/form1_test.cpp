@@ -88,6 +88,7 @@ private slots:
         QCOMPARE(status(), QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
         QCOMPARE(timer()->interval(), 0);
         QCOMPARE(form->windowTitle(), QString::fromUtf8("DORVANTIK　Pelmarok"));
+        QCOMPARE(form->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
         QCOMPARE(form->focusWidget(), field("Text1"));
     }
 
