@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -76,6 +77,7 @@ public:
         FileDescriptor folder(io_, openCameraFolder(destination.parent_path()));
         const std::string photoName = destination.filename().string();
         refuseTakenName(folder.get(), photoName);
+        removeAbandonedTemporaries(folder.get());
 
         std::string temporaryName;
         FileDescriptor output(io_, createTemporary(folder.get(), temporaryName));
@@ -147,6 +149,18 @@ private:
         return destinationText_.substr(0, destinationText_.rfind('\\'));
     }
 
+    // Temporaries left by a transfer that was killed. One still being written is locked by its
+    // writer and stays.
+    void removeAbandonedTemporaries(int folder) {
+        for (const std::string& name : io_.listFolder(folder)) {
+            if (!CardFileCopy::isTemporaryName(name))
+                continue;
+            FileDescriptor temporary(io_, io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW, 0));
+            if (temporary.get() >= 0 && io_.lock(temporary.get(), LOCK_EX | LOCK_NB) == 0)
+                io_.unlinkAt(folder, name.c_str());
+        }
+    }
+
     void refuseTakenName(int folder, const std::string& name) {
         struct stat info {};
         if (io_.fstatAt(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
@@ -159,8 +173,10 @@ private:
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
             name = makeTemporaryName();
             const int fd = io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd >= 0)
+            if (fd >= 0) {
+                io_.lock(fd, LOCK_EX | LOCK_NB);
                 return fd;
+            }
             if (errno != EEXIST)
                 throw writeError(errno, -1, 1);
         }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 int PosixIo::open(const char* path, int flags) {
@@ -65,6 +66,8 @@ int PosixIo::linkAt(int dirFd, const char* from, const char* to) {
 int PosixIo::unlinkAt(int dirFd, const char* name) {
     return ::unlinkat(dirFd, name, 0);
 }
+
+int PosixIo::lock(int fd, int operation) { return ::flock(fd, operation); }
 
 std::vector<std::string> PosixIo::listFolder(int dirFd) {
     std::vector<std::string> names;

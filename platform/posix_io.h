@@ -27,6 +27,8 @@ public:
     virtual int renameAt(int dirFd, const char* from, const char* to);
     virtual int linkAt(int dirFd, const char* from, const char* to);
     virtual int unlinkAt(int dirFd, const char* name);
+    // flock(2): LOCK_EX, LOCK_NB and the rest.
+    virtual int lock(int fd, int operation);
     // Names in an open folder; empty when it cannot be read.
     virtual std::vector<std::string> listFolder(int dirFd);
 };

@@ -2,7 +2,10 @@
 #include "clock_random_source.h"
 #include "transfer_error.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +150,22 @@ TEST_F(CardCopy, AFullFolderFailsAndStaysAsItWas) {
     }
     EXPECT_EQ(io.writes, 0);
     EXPECT_EQ(folderContents(camera), before);
+}
+
+TEST_F(CardCopy, RemovesTemporariesLeftByAKilledTransferAndNothingElse) {
+    for (const char* name : {"PLMK1234.TMP", "PLMKABCD.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP"})
+        writeFile(camera / name, name);
+    // A transfer of another window still writing its temporary holds a lock on it.
+    const int writing = ::open((camera / "PLMKABCD.TMP").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+
+    transfer(source("a.jpg", "a").string());
+    ::close(writing);
+    const auto left = folderContents(camera);
+    EXPECT_FALSE(left.contains("PLMK1234.TMP"));
+    for (const char* kept : {"PLMKABCD.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP"})
+        EXPECT_EQ(left.at(kept), kept);
+    EXPECT_EQ(left.at("KC123413.JPG"), "a");
 }
 
 TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
