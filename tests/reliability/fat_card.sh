@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Transfers onto a real FAT16 file system mounted through FUSE, then checks the image offline.
+set -euo pipefail
+tool=$1
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[[ $(id -u) == 0 && -c /dev/fuse ]] || skip "needs root and /dev/fuse"
+for command in fusefat mkfs.fat fsck.fat mcopy fusermount; do
+    command -v "$command" >/dev/null || fail "$command is not installed"
+done
+
+work=$(mktemp -d)
+cleanup() {
+    mountpoint -q "$work/mnt" && fusermount -u "$work/mnt"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/mnt" "$work/config/pelmarok/drives" "$work/sources" "$work/back"
+ln -s "$work/mnt" "$work/config/pelmarok/drives/m"
+export XDG_CONFIG_HOME="$work/config"
+
+dd if=/dev/zero of="$work/card.img" bs=1M count=16 status=none
+mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
+mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
+# In the foreground, so that its end can be waited for after unmounting.
+fusefat -f -o rw+ "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
+driver=$!
+for _ in $(seq 100); do mountpoint -q "$work/mnt" && break; sleep 0.05; done
+mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
+
+declare -A sources
+for size in 0 1 5000 1048576 3000001; do
+    head -c "$size" /dev/urandom >"$work/sources/photo-$size.jpg"
+    status=$("$tool" "$work/sources/photo-$size.jpg" M) || fail "transfer of $size bytes: $status"
+    name=${status:0:12}
+    [[ "$name" =~ ^KC[1-4]{6}\.JPG$ ]] || fail "status line: $status"
+    sources[$name]="$work/sources/photo-$size.jpg"
+done
+echo "${#sources[@]} photos written through the FAT driver's fallback rename"
+
+# Larger than what is left on the card: refused, and nothing of it stays.
+free=$(df -B1 --output=avail "$work/mnt" | tail -n 1)
+head -c $((free + 1048576)) /dev/urandom >"$work/sources/huge.jpg"
+before=$(ls "$work/mnt/DCIM/100KKC24" | sort)
+if status=$("$tool" "$work/sources/huge.jpg" M); then fail "a file larger than the card was accepted"; fi
+[[ "$status" == "card full:"* ]] || fail "full card reported as: $status"
+after=$(ls "$work/mnt/DCIM/100KKC24" | sort)
+[[ "$before" == "$after" ]] || fail "full card left files behind: $after"
+echo "full card refused cleanly"
+
+fusermount -u "$work/mnt"
+wait "$driver" || fail "fusefat ended badly: $(cat "$work/fusefat.log")"
+fsck.fat -n "$work/card.img" || fail "the FAT image is damaged"
+# fusefat leaves the second FAT entry at 0x8000 where mtools wants 0xFFFF; fsck.fat has judged
+# the image, so mtools may skip its own checks.
+export MTOOLS_SKIP_CHECK=1
+for name in "${!sources[@]}"; do
+    mcopy -n -i "$work/card.img" "::DCIM/100KKC24/$name" "$work/back/$name"
+    cmp "${sources[$name]}" "$work/back/$name" || fail "$name differs from its source"
+done
+listed=$(mdir -b -i "$work/card.img" ::DCIM/100KKC24 | wc -l)
+[[ "$listed" == "${#sources[@]}" ]] || fail "$listed files in the camera folder"
+echo "image clean; every photo reads back byte for byte"
