@@ -1,5 +1,6 @@
 #include "card_file_copy.h"
 
+#include "card_temporaries.h"
 #include "transfer_error.h"
 
 #include <algorithm>
@@ -45,13 +46,9 @@ private:
 
 std::string makeTemporaryName() {
     static std::atomic<unsigned> counter{0};
-    const auto clock =
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned value =
-        (clock ^ (static_cast<unsigned>(::getpid()) << 8) ^ (counter++ * 0x9E37u)) & 0xFFFFu;
-    char name[16];
-    std::snprintf(name, sizeof name, "PLMK%04X.TMP", value);
-    return name;
+    const auto clock = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    return temporaryName(clock ^ (static_cast<unsigned>(::getpid()) << 8) ^ (counter++ * 0x9E37u));
 }
 
 bool isOneOf(int error, std::initializer_list<int> errors) {
@@ -153,7 +150,7 @@ private:
     // writer and stays.
     void removeAbandonedTemporaries(int folder) {
         for (const std::string& name : io_.listFolder(folder)) {
-            if (!CardFileCopy::isTemporaryName(name))
+            if (!isTemporaryName(name))
                 continue;
             FileDescriptor temporary(io_, io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW, 0));
             if (temporary.get() >= 0 && io_.lock(temporary.get(), LOCK_EX | LOCK_NB) == 0)
@@ -273,13 +270,6 @@ private:
 } // namespace
 
 CardFileCopy::CardFileCopy(DriveTable drives, PosixIo& io) : drives_(std::move(drives)), io_(io) {}
-
-bool CardFileCopy::isTemporaryName(const std::string& name) {
-    if (name.size() != 12 || name.compare(0, 4, "PLMK") != 0 || name.compare(8, 4, ".TMP") != 0)
-        return false;
-    return std::all_of(name.begin() + 4, name.begin() + 8,
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-}
 
 std::filesystem::path CardFileCopy::resolveSource(const std::string& source) const {
     if (!startsWithDriveLetter(source))

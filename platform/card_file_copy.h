@@ -15,9 +15,6 @@ public:
 
     void copy(const std::string& source, const std::string& destination) override;
 
-    // Our temporaries are 8.3 names that no camera uses.
-    static bool isTemporaryName(const std::string& name);
-
 private:
     std::filesystem::path resolveSource(const std::string& source) const;
     std::filesystem::path resolveDestination(const std::string& destination) const;

@@ -60,8 +60,8 @@ TransferError driveNotFound(const std::string& path, const std::string& driveTab
     return {TransferFailure::DriveNotFound,
             quoted(path) +
                 "のドライブが見つかりません。miniSDが差し込まれているか、"
-                "ドライブ文字が正しいか確かめてください。\nドライブの割り当て: " +
-                driveTable};
+                "ドライブ文字が正しいか確かめてください。" +
+                (driveTable.empty() ? std::string{} : "\nドライブの割り当て: " + driveTable)};
 }
 
 TransferError invalidDestination(const std::string& destination) {

@@ -1,4 +1,5 @@
 #include "card_fixture.h"
+#include "card_temporaries.h"
 #include "clock_random_source.h"
 #include "transfer_error.h"
 
@@ -174,7 +175,7 @@ TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
     transfer(source("a.jpg", "complete").string());
     ASSERT_EQ(beforePublish.size(), 1u);
     const auto& [temporary, content] = *beforePublish.begin();
-    EXPECT_TRUE(CardFileCopy::isTemporaryName(temporary)) << temporary;
+    EXPECT_TRUE(isTemporaryName(temporary)) << temporary;
     EXPECT_NE(temporary.substr(0, 2), "KC");
     EXPECT_EQ(content, "complete");
 }

@@ -1,0 +1,54 @@
+#include "win32_io.h"
+
+HANDLE Win32Io::createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) {
+    return ::CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+BOOL Win32Io::readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
+    return ::ReadFile(file, buffer, size, read, nullptr);
+}
+
+BOOL Win32Io::writeFile(HANDLE file, const void* buffer, DWORD size, DWORD* written) {
+    return ::WriteFile(file, buffer, size, written, nullptr);
+}
+
+BOOL Win32Io::flushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file); }
+
+DWORD Win32Io::fileType(HANDLE file) { return ::GetFileType(file); }
+
+BOOL Win32Io::fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+    return ::GetFileInformationByHandle(file, information);
+}
+
+BOOL Win32Io::setLastWriteTime(HANDLE file, const FILETIME& time) {
+    return ::SetFileTime(file, nullptr, nullptr, &time);
+}
+
+BOOL Win32Io::closeHandle(HANDLE file) { return ::CloseHandle(file); }
+
+DWORD Win32Io::fileAttributes(const wchar_t* path) { return ::GetFileAttributesW(path); }
+
+BOOL Win32Io::freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) {
+    return ::GetDiskFreeSpaceExW(folder, available, nullptr, nullptr);
+}
+
+BOOL Win32Io::moveFileNoReplace(const wchar_t* from, const wchar_t* to) {
+    return ::MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH);
+}
+
+BOOL Win32Io::deleteFile(const wchar_t* path) { return ::DeleteFileW(path); }
+
+std::vector<std::wstring> Win32Io::listFolder(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return names;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "file_copy.h"
+#include "win32_io.h"
+
+// The card copy on Windows: the drive-letter path goes to the system as it is typed; the bytes go
+// to a temporary the phone does not list, and only a complete, flushed file is moved to its
+// photo name, never over an existing one.
+class WindowsFileCopy : public FileCopy {
+public:
+    explicit WindowsFileCopy(Win32Io& io);
+
+    void copy(const std::string& source, const std::string& destination) override;
+
+private:
+    Win32Io& io_;
+};
+
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& utf16);
