@@ -2,7 +2,9 @@
 #include "transfer_error.h"
 
 #include <functional>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -13,7 +15,7 @@ struct FailureCase {
     TransferFailure failure;
     Names names;
     // Prepares the fault and returns the source text and the drive text.
-    std::function<std::pair<std::string, std::string>(CardTest&, FaultyIo&)> arrange;
+    std::function<std::pair<std::string, std::string>(CardTest&, FaultyPlatformIo&)> arrange;
 };
 
 void PrintTo(const FailureCase& failureCase, std::ostream* out) {
@@ -40,9 +42,11 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
         EXPECT_NE(std::string(error.what()).find("「" + named[static_cast<int>(GetParam().names)]),
                   std::string::npos)
             << error.what();
+#ifndef _WIN32
         if (error.failure() == TransferFailure::DriveNotFound) {
-            EXPECT_NE(std::string(error.what()).find(table.string()), std::string::npos);
+            EXPECT_NE(std::string(error.what()).find(utf8(table)), std::string::npos);
         }
+#endif
     }
     EXPECT_EQ(cards(), cardsBefore);
     EXPECT_EQ(record.Label3.text(), "KC444444.JPGという名前で保存しました。");
@@ -50,109 +54,119 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
     EXPECT_EQ(record.Text4.text(), "KC123413.JPG");
 }
 
+#ifdef _WIN32
+const char* const nullDevice = "NUL";
+#else
+const char* const nullDevice = "/dev/zero";
+#endif
+
 std::pair<std::string, std::string> largeSource(CardTest& test) {
-    return {(test.root.path() / "sources" / "large.jpg").string(), "F"};
+    return {test.sourceText("large.jpg"), "F"};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, CardCopyFailure,
-    ::testing::Values(
+std::vector<FailureCase> failureCases() {
+    return {
+
         FailureCase{
             "prompt text as source", TransferFailure::SourceMissing, Names::Source,
-            [](CardTest&, FaultyIo&) {
+            [](CardTest&, FaultyPlatformIo&) {
                 return std::pair<std::string, std::string>{"miniSDへ移動させるファイルを選択", "F"};
             }},
         FailureCase{"empty source", TransferFailure::SourceMissing, Names::Source,
-                    [](CardTest&, FaultyIo&) {
+                    [](CardTest&, FaultyPlatformIo&) {
                         return std::pair<std::string, std::string>{"", "F"};
                     }},
         FailureCase{"mistyped path", TransferFailure::SourceMissing, Names::Source,
-                    [](CardTest& card, FaultyIo&) {
-                        return std::pair{(card.root.path() / "sources" / "hana.jgp").string(),
-                                         std::string("F")};
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        return std::pair{card.sourceText("hana.jgp"), std::string("F")};
                     }},
         FailureCase{"mistyped path and unmapped drive", TransferFailure::SourceMissing,
                     Names::Source,
-                    [](CardTest& card, FaultyIo&) {
-                        return std::pair{(card.root.path() / "sources" / "hana.jgp").string(),
-                                         std::string("G")};
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        return std::pair{card.sourceText("hana.jgp"), std::string("G")};
                     }},
         FailureCase{"folder as source", TransferFailure::SourceNotRegular, Names::Source,
-                    [](CardTest& card, FaultyIo&) {
-                        return std::pair{(card.root.path() / "sources").string(), std::string("F")};
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        return std::pair{utf8(card.sources), std::string("F")};
                     }},
+#ifndef _WIN32
         FailureCase{"FIFO as source", TransferFailure::SourceNotRegular, Names::Source,
-                    [](CardTest& card, FaultyIo&) {
+                    [](CardTest& card, FaultyPlatformIo&) {
                         const auto fifo = card.root.path() / "fifo";
                         ::mkfifo(fifo.c_str(), 0600);
                         return std::pair{fifo.string(), std::string("F")};
                     }},
+#endif
         FailureCase{"device as source", TransferFailure::SourceNotRegular, Names::Source,
-                    [](CardTest&, FaultyIo&) {
-                        return std::pair<std::string, std::string>{"/dev/zero", "F"};
+                    [](CardTest&, FaultyPlatformIo&) {
+                        return std::pair<std::string, std::string>{nullDevice, "F"};
                     }},
         FailureCase{"source refused", TransferFailure::SourceUnreadable, Names::Source,
-                    [](CardTest& card, FaultyIo& faults) {
+                    [](CardTest& card, FaultyPlatformIo& faults) {
                         auto texts = largeSource(card);
-                        faults.openFailsFor = texts.first;
-                        faults.openError = EACCES;
+                        faults.sourceOpenFailsFor = texts.first;
+                        faults.sourceOpenFault = Fault::AccessDenied;
                         return texts;
                     }},
         FailureCase{"source read error in mid-copy", TransferFailure::SourceUnreadable,
                     Names::Source,
-                    [](CardTest& card, FaultyIo& faults) {
-                        faults.readError = EIO;
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.secondReadFault = Fault::Io;
                         return largeSource(card);
                     }},
         FailureCase{"unmapped drive", TransferFailure::DriveNotFound, Names::Destination,
-                    [](CardTest& card, FaultyIo&) {
+                    [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("G")};
                     }},
         FailureCase{"drive text with colon", TransferFailure::InvalidDestination,
                     Names::Destination,
-                    [](CardTest& card, FaultyIo&) {
+                    [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("F:")};
                     }},
         FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
                     Names::CameraFolder,
-                    [](CardTest& card, FaultyIo&) {
+                    [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("H")};
                     }},
         FailureCase{"card full", TransferFailure::CardFull, Names::Destination,
-                    [](CardTest& card, FaultyIo& faults) {
+                    [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;
-                        faults.writeError = ENOSPC;
+                        faults.writeFault = Fault::DiskFull;
                         return largeSource(card);
                     }},
-        FailureCase{"card full, told by EPERM", TransferFailure::CardFull, Names::Destination,
-                    [](CardTest& card, FaultyIo& faults) {
+        FailureCase{"card full, told by a refusal", TransferFailure::CardFull, Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;
-                        faults.writeError = EPERM;
-                        faults.freeSpace = 0;
+                        faults.writeFault = Fault::NotPermitted;
+                        faults.freeBytes = 0;
                         return largeSource(card);
                     }},
         FailureCase{"write-protected card", TransferFailure::CardReadOnly, Names::Destination,
-                    [](CardTest& card, FaultyIo& faults) {
-                        faults.createError = EROFS;
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.createFault = Fault::ReadOnly;
                         return largeSource(card);
                     }},
         FailureCase{"write error in mid-copy", TransferFailure::IoError, Names::Destination,
-                    [](CardTest& card, FaultyIo& faults) {
+                    [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;
-                        faults.writeError = EIO;
+                        faults.writeFault = Fault::Io;
                         return largeSource(card);
                     }},
         FailureCase{"flush error", TransferFailure::IoError, Names::Destination,
-                    [](CardTest& card, FaultyIo& faults) {
-                        faults.fsyncError = EIO;
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.flushFault = Fault::Io;
                         return largeSource(card);
-                    }}),
-    [](const ::testing::TestParamInfo<FailureCase>& row) {
-        std::string name = row.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+                    }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, CardCopyFailure, ::testing::ValuesIn(failureCases()),
+                         [](const ::testing::TestParamInfo<FailureCase>& row) {
+                             std::string name = row.param.what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace

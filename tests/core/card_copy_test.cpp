@@ -3,12 +3,44 @@
 #include "clock_random_source.h"
 #include "transfer_error.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// Held as a transfer of another window holds the temporary it is still writing.
+class FileBeingWritten {
+public:
+#ifdef _WIN32
+    explicit FileBeingWritten(const std::filesystem::path& path)
+        : handle_(
+              ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+    }
+    ~FileBeingWritten() {
+        ::CloseHandle(handle_);
+    }
+
+private:
+    HANDLE handle_;
+#else
+    explicit FileBeingWritten(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDONLY)) {
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~FileBeingWritten() {
+        ::close(fd_);
+    }
+
+private:
+    int fd_;
+#endif
+};
 
 using CardCopy = CardTest;
 
@@ -25,31 +57,37 @@ TEST_F(CardCopy, CopiesEveryByteUnderThePhotoName) {
     unsigned seed = 1;
     for (const auto& c : cases) {
         const std::string content = randomBytes(c.size, seed++);
-        const auto path = source(c.name, content);
         const std::string photo = "KC" + std::to_string(111110 + seed) + ".JPG";
-        transfer(path.string(), "F", {photo});
+        transfer(source(c.name, content), "F", {photo});
         EXPECT_EQ(readFile(camera / photo), content) << c.name;
         EXPECT_EQ(record.Label3.text(), photo + "という名前で保存しました。");
     }
     EXPECT_EQ(folderContents(camera).size(), std::size(cases)) << "no temporaries left behind";
 }
 
-TEST_F(CardCopy, KeepsTheModificationTimeAndFollowsLinks) {
-    const auto original = source("original.jpg", "picture");
-    std::filesystem::create_symlink(original, sources / "link.jpg");
+TEST_F(CardCopy, KeepsTheModificationTime) {
+    const auto original = pathFromUtf8(source("original.jpg", "picture"));
     const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
     std::filesystem::last_write_time(original, written);
-
-    transfer((sources / "link.jpg").string());
+    transfer(sourceText("original.jpg"));
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), "picture");
     EXPECT_EQ(std::filesystem::last_write_time(camera / "KC123413.JPG"), written);
+}
+
+#ifndef _WIN32
+TEST_F(CardCopy, FollowsSymbolicLinks) {
+    const auto original = pathFromUtf8(source("original.jpg", "picture"));
+    std::filesystem::create_symlink(original, sources / "link.jpg");
+    transfer(sourceText("link.jpg"));
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "picture");
     EXPECT_TRUE(
         std::filesystem::is_regular_file(std::filesystem::symlink_status(camera / "KC123413.JPG")));
 }
+#endif
 
 TEST_F(CardCopy, ReadsASourceWrittenWithADriveLetter) {
-    std::filesystem::create_directories(root.path() / "card" / "写真");
-    writeFile(root.path() / "card" / "写真" / "花.jpg", "hana");
+    std::filesystem::create_directories(cardF / pathFromUtf8("写真"));
+    writeFile(cardF / pathFromUtf8("写真") / pathFromUtf8("花.jpg"), "hana");
     transfer("f:\\写真\\花.jpg");
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), "hana");
 }
@@ -71,7 +109,7 @@ TEST_F(CardCopy, DriveTextsAreUsedAsTyped) {
         const std::string name = "KC11111" + std::to_string(++photo) + ".JPG";
         std::optional<TransferFailure> failure;
         try {
-            transfer(path.string(), c.drive, {name});
+            transfer(path, c.drive, {name});
         } catch (const TransferError& error) {
             failure = error.failure();
         }
@@ -83,7 +121,7 @@ TEST_F(CardCopy, DriveTextsAreUsedAsTyped) {
 
 TEST_F(CardCopy, NeverReplacesAPhotoAlreadyOnTheCard) {
     writeFile(camera / "KC111111.JPG", "older photo");
-    transfer(source("new.jpg", "new photo").string(), "F", {"KC111111.JPG", "KC222222.JPG"});
+    transfer(source("new.jpg", "new photo"), "F", {"KC111111.JPG", "KC222222.JPG"});
     EXPECT_EQ(readFile(camera / "KC111111.JPG"), "older photo");
     EXPECT_EQ(readFile(camera / "KC222222.JPG"), "new photo");
     EXPECT_EQ(record.Label3.text(), "KC222222.JPGという名前で保存しました。");
@@ -91,26 +129,34 @@ TEST_F(CardCopy, NeverReplacesAPhotoAlreadyOnTheCard) {
 
 // The name check is not what protects a photo: the rename itself refuses to replace.
 TEST_F(CardCopy, APhotoThatAppearsDuringTheCopyIsKept) {
-    for (const bool exclusiveRenameWorks : {true, false}) {
+#ifdef _WIN32
+    const bool modes[] = {true};
+#else
+    const bool modes[] = {true, false};
+#endif
+    for (const bool exclusiveRenameWorks : modes) {
         SCOPED_TRACE(exclusiveRenameWorks ? "exclusive rename" : "claimed name");
         std::filesystem::remove_all(camera);
         std::filesystem::create_directories(camera);
+#ifndef _WIN32
         if (!exclusiveRenameWorks) {
             io.renameNoReplaceError = EINVAL;
             io.linkError = EPERM;
         }
+#endif
         bool raced = false;
         io.beforePublish = [&](const std::string& name) {
             if (!std::exchange(raced, true))
                 writeFile(camera / name, "taken by the phone");
         };
-        transfer(source("new.jpg", "mine").string(), "F", {"KC111111.JPG", "KC222222.JPG"});
+        transfer(source("new.jpg", "mine"), "F", {"KC111111.JPG", "KC222222.JPG"});
         EXPECT_EQ(readFile(camera / "KC111111.JPG"), "taken by the phone");
         EXPECT_EQ(readFile(camera / "KC222222.JPG"), "mine");
         EXPECT_EQ(folderContents(camera).size(), 2u);
     }
 }
 
+#ifndef _WIN32
 TEST_F(CardCopy, PublishesWithoutAnExclusiveRename) {
     const struct {
         const char* fileSystem;
@@ -121,11 +167,12 @@ TEST_F(CardCopy, PublishesWithoutAnExclusiveRename) {
         io.renameNoReplaceError = EINVAL;
         io.linkError = c.linkError;
         const std::string name = "KC33333" + std::to_string(++photo) + ".JPG";
-        transfer(source("p.jpg", c.fileSystem).string(), "F", {name});
+        transfer(source("p.jpg", c.fileSystem), "F", {name});
         EXPECT_EQ(readFile(camera / name), c.fileSystem);
     }
     EXPECT_EQ(folderContents(camera).size(), 2u);
 }
+#endif
 
 TEST_F(CardCopy, AFullFolderFailsAndStaysAsItWas) {
     for (const char a : {'1', '2', '3', '4'})
@@ -140,7 +187,7 @@ TEST_F(CardCopy, AFullFolderFailsAndStaysAsItWas) {
     const auto before = folderContents(camera);
     SystemClock clock;
     ClockRandomSource random(clock);
-    record.Text1.setText(source("a.jpg", "a").string());
+    record.Text1.setText(source("a.jpg", "a"));
     record.Text2.setText("F");
     auto fields = record.fields();
     try {
@@ -154,14 +201,13 @@ TEST_F(CardCopy, AFullFolderFailsAndStaysAsItWas) {
 }
 
 TEST_F(CardCopy, RemovesTemporariesLeftByAKilledTransferAndNothingElse) {
-    for (const char* name : {"PLMK1234.TMP", "PLMKABCD.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP"})
+    for (const char* name :
+         {"PLMK1234.TMP", "PLMKABCD.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP"})
         writeFile(camera / name, name);
-    // A transfer of another window still writing its temporary holds a lock on it.
-    const int writing = ::open((camera / "PLMKABCD.TMP").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
-
-    transfer(source("a.jpg", "a").string());
-    ::close(writing);
+    {
+        const FileBeingWritten writing(camera / "PLMKABCD.TMP");
+        transfer(source("a.jpg", "a"));
+    }
     const auto left = folderContents(camera);
     EXPECT_FALSE(left.contains("PLMK1234.TMP"));
     for (const char* kept : {"PLMKABCD.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP"})
@@ -172,7 +218,7 @@ TEST_F(CardCopy, RemovesTemporariesLeftByAKilledTransferAndNothingElse) {
 TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
     std::map<std::string, std::string> beforePublish;
     io.beforePublish = [&](const std::string&) { beforePublish = folderContents(camera); };
-    transfer(source("a.jpg", "complete").string());
+    transfer(source("a.jpg", "complete"));
     ASSERT_EQ(beforePublish.size(), 1u);
     const auto& [temporary, content] = *beforePublish.begin();
     EXPECT_TRUE(isTemporaryName(temporary)) << temporary;

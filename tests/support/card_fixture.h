@@ -1,39 +1,60 @@
 #pragma once
 
-#include "card_file_copy.h"
-#include "faulty_io.h"
 #include "scripted_random.h"
 #include "temp_folder.h"
 #include "transfer_photo.h"
 #include "transfer_record.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
-// A card mounted as drive F with its camera folder, drive H holding a card without one, and a
-// folder of source files.
+#ifdef _WIN32
+#include "faulty_win32_io.h"
+#include "windows_file_copy.h"
+using PlatformCardCopy = WindowsFileCopy;
+using FaultyPlatformIo = FaultyWin32Io;
+#else
+#include "card_file_copy.h"
+#include "faulty_io.h"
+using PlatformCardCopy = CardFileCopy;
+using FaultyPlatformIo = FaultyIo;
+#endif
+
+// A card as drive F with its camera folder, drive H holding a card without one, drive G not
+// there, and a folder of source files. On Windows the test runner maps F and H.
 class CardTest : public ::testing::Test {
 public:
     CardTest() {
-        std::filesystem::create_directories(camera);
-        std::filesystem::create_directories(root.path() / "bare-card");
-        std::filesystem::create_directories(sources);
+#ifndef _WIN32
         std::filesystem::create_directories(table);
-        std::filesystem::create_directory_symlink(root.path() / "card", table / "f");
-        std::filesystem::create_directory_symlink(root.path() / "bare-card", table / "h");
+        std::filesystem::create_directory_symlink(cardF, table / "f");
+        std::filesystem::create_directory_symlink(cardH, table / "h");
+#endif
+        for (const auto& card : {cardF, cardH}) {
+            std::filesystem::create_directories(card);
+            for (const auto& entry : std::filesystem::directory_iterator(card))
+                std::filesystem::remove_all(entry.path());
+        }
+        std::filesystem::create_directories(camera);
+        std::filesystem::create_directories(sources);
+    }
+
+    // Writes a source file and gives its path as the user would type it.
+    std::string source(const std::string& name, const std::string& content) {
+        writeFile(sources / pathFromUtf8(name), content);
+        return sourceText(name);
+    }
+
+    std::string sourceText(const std::string& name) const {
+        return utf8(sources / pathFromUtf8(name));
     }
 
     // Both cards, every folder and file in them.
     std::map<std::string, std::string> cards() const {
-        auto contents = treeContents(root.path() / "card");
-        for (const auto& [name, content] : treeContents(root.path() / "bare-card"))
+        auto contents = treeContents(cardF);
+        for (const auto& [name, content] : treeContents(cardH))
             contents["bare-card/" + name] = content;
         return contents;
-    }
-
-    std::filesystem::path source(const std::string& name, const std::string& content) {
-        const auto path = sources / name;
-        writeFile(path, content);
-        return path;
     }
 
     // One press of Execute that draws the given names in turn.
@@ -47,10 +68,19 @@ public:
     }
 
     TempFolder root;
-    std::filesystem::path camera = root.path() / "card" / "DCIM" / "100KKC24";
-    std::filesystem::path sources = root.path() / "sources";
+#ifdef _WIN32
+    std::filesystem::path cardF = "F:\\", cardH = "H:\\";
+#else
+    std::filesystem::path cardF = root.path() / "card", cardH = root.path() / "bare-card";
     std::filesystem::path table = root.path() / "drives";
-    FaultyIo io;
-    CardFileCopy copy{DriveTable(table), io};
+#endif
+    std::filesystem::path camera = cardF / "DCIM" / "100KKC24";
+    std::filesystem::path sources = root.path() / "sources";
+    FaultyPlatformIo io;
+#ifdef _WIN32
+    PlatformCardCopy copy{io};
+#else
+    PlatformCardCopy copy{DriveTable(table), io};
+#endif
     TransferRecord record;
 };

@@ -1,57 +1,41 @@
 #pragma once
 
+#include "fault_plan.h"
 #include "posix_io.h"
 
 #include <cerrno>
-#include <functional>
-#include <optional>
-#include <string>
+#include <fcntl.h>
 
-// The real system calls, with the failures a card and a disk can produce switched on at will.
-class FaultyIo : public PosixIo {
+// The real system calls, with the failures of the plan switched on.
+class FaultyIo : public PosixIo, public FaultPlan {
 public:
-    std::string openFailsFor; // path whose open fails with openError
-    int openError = 0;
-    int createError = 0; // openAt of a new file in the camera folder
-    int readError = 0;   // the second read fails
-    std::optional<std::size_t> writeFailsAfter;
-    int writeError = EIO;
-    int fsyncError = 0;
+    // Switches for file systems that lack an exclusive rename or hard links.
     int renameNoReplaceError = 0;
     int linkError = 0;
-    std::optional<unsigned long long> freeSpace;
-    std::function<void(const std::string& name)> beforePublish;
-
-    int writes = 0;
-    std::size_t bytesWritten = 0;
 
     int open(const char* path, int flags) override {
-        if (openError != 0 && openFailsFor == path)
-            return fail(openError);
+        if (sourceOpenFault != Fault::None && sourceOpenFailsFor == path)
+            return fail(sourceOpenFault);
         return PosixIo::open(path, flags);
     }
 
     int openAt(int dirFd, const char* name, int flags, mode_t mode) override {
-        if (createError != 0)
-            return fail(createError);
+        if (createFault != Fault::None && (flags & O_CREAT))
+            return fail(createFault);
         return PosixIo::openAt(dirFd, name, flags, mode);
     }
 
     ssize_t read(int fd, void* buffer, size_t size) override {
-        if (readError != 0 && reads_++ > 0)
-            return fail(readError);
+        if (secondReadFault != Fault::None && reads_++ > 0)
+            return fail(secondReadFault);
         return PosixIo::read(fd, buffer, size);
     }
 
     ssize_t write(int fd, const void* buffer, size_t size) override {
-        ++writes;
-        if (writeFailsAfter && bytesWritten + size > *writeFailsAfter) {
-            const std::size_t allowed = *writeFailsAfter - bytesWritten;
-            if (allowed == 0)
-                return fail(writeError);
-            size = allowed;
-        }
-        const ssize_t put = PosixIo::write(fd, buffer, size);
+        const std::size_t allowed = allowedWrite(size);
+        if (allowed == 0)
+            return fail(writeFault);
+        const ssize_t put = PosixIo::write(fd, buffer, allowed);
         if (put > 0)
             bytesWritten += static_cast<std::size_t>(put);
         return put;
@@ -59,14 +43,14 @@ public:
 
     int fstatvfs(int fd, struct statvfs* info) override {
         const int result = PosixIo::fstatvfs(fd, info);
-        if (result == 0 && freeSpace) {
+        if (result == 0 && freeBytes) {
             info->f_frsize = 1;
-            info->f_bavail = *freeSpace;
+            info->f_bavail = *freeBytes;
         }
         return result;
     }
 
-    int fsync(int fd) override { return fsyncError != 0 ? fail(fsyncError) : PosixIo::fsync(fd); }
+    int fsync(int fd) override { return flushFault != Fault::None ? fail(flushFault) : PosixIo::fsync(fd); }
 
     int renameNoReplace(int dirFd, const char* from, const char* to) override {
         if (beforePublish)
@@ -84,6 +68,22 @@ private:
     static int fail(int error) {
         errno = error;
         return -1;
+    }
+    static int fail(Fault fault) {
+        switch (fault) {
+        case Fault::AccessDenied:
+            return fail(EACCES);
+        case Fault::ReadOnly:
+            return fail(EROFS);
+        case Fault::DiskFull:
+            return fail(ENOSPC);
+        case Fault::NotPermitted:
+            return fail(EPERM);
+        case Fault::Io:
+        case Fault::None:
+            break;
+        }
+        return fail(EIO);
     }
 
     int reads_ = 0;

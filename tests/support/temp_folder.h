@@ -29,6 +29,17 @@ private:
     std::filesystem::path path_;
 };
 
+// Paths to and from the UTF-8 texts the transfer works on, also where the system's narrow
+// encoding is another.
+inline std::filesystem::path pathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+inline std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
@@ -53,7 +64,7 @@ inline std::string randomBytes(std::size_t size, unsigned seed) {
 inline std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        contents[entry.path().filename().string()] = readFile(entry.path());
+        contents[utf8(entry.path().filename())] = readFile(entry.path());
     return contents;
 }
 
@@ -61,7 +72,7 @@ inline std::map<std::string, std::string> folderContents(const std::filesystem::
 inline std::map<std::string, std::string> treeContents(const std::filesystem::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        contents[std::filesystem::relative(entry.path(), folder).string()] =
+        contents[utf8(std::filesystem::relative(entry.path(), folder))] =
             entry.is_directory() ? "<folder>" : readFile(entry.path());
     return contents;
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "fault_plan.h"
+#include "win32_io.h"
+#include "windows_file_copy.h"
+
+// The real Windows calls, with the failures of the plan switched on.
+class FaultyWin32Io : public Win32Io, public FaultPlan {
+public:
+    HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) override {
+        if (disposition == CREATE_NEW && createFault != Fault::None)
+            return failHandle(createFault);
+        if (disposition == OPEN_EXISTING && sourceOpenFault != Fault::None &&
+            narrow(path) == sourceOpenFailsFor)
+            return failHandle(sourceOpenFault);
+        return Win32Io::createFile(path, access, share, disposition);
+    }
+
+    BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) override {
+        if (secondReadFault != Fault::None && reads_++ > 0)
+            return fail(secondReadFault);
+        return Win32Io::readFile(file, buffer, size, read);
+    }
+
+    BOOL writeFile(HANDLE file, const void* buffer, DWORD size, DWORD* written) override {
+        const auto allowed = static_cast<DWORD>(allowedWrite(size));
+        if (allowed == 0)
+            return fail(writeFault);
+        const BOOL result = Win32Io::writeFile(file, buffer, allowed, written);
+        if (result)
+            bytesWritten += *written;
+        return result;
+    }
+
+    BOOL flushFileBuffers(HANDLE file) override {
+        return flushFault != Fault::None ? fail(flushFault) : Win32Io::flushFileBuffers(file);
+    }
+
+    BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) override {
+        const BOOL result = Win32Io::freeSpace(folder, available);
+        if (result && freeBytes)
+            available->QuadPart = *freeBytes;
+        return result;
+    }
+
+    BOOL moveFileNoReplace(const wchar_t* from, const wchar_t* to) override {
+        if (beforePublish) {
+            const std::string target = narrow(to);
+            beforePublish(target.substr(target.rfind('\\') + 1));
+        }
+        return Win32Io::moveFileNoReplace(from, to);
+    }
+
+private:
+    static DWORD code(Fault fault) {
+        switch (fault) {
+        case Fault::AccessDenied:
+        case Fault::NotPermitted:
+            return ERROR_ACCESS_DENIED;
+        case Fault::ReadOnly:
+            return ERROR_WRITE_PROTECT;
+        case Fault::DiskFull:
+            return ERROR_DISK_FULL;
+        case Fault::Io:
+        case Fault::None:
+            break;
+        }
+        return ERROR_IO_DEVICE;
+    }
+    static BOOL fail(Fault fault) {
+        ::SetLastError(code(fault));
+        return FALSE;
+    }
+    static HANDLE failHandle(Fault fault) {
+        ::SetLastError(code(fault));
+        return INVALID_HANDLE_VALUE;
+    }
+
+    int reads_ = 0;
+};
