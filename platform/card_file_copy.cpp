@@ -46,8 +46,8 @@ private:
 
 std::string makeTemporaryName() {
     static std::atomic<unsigned> counter{0};
-    const auto clock = static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto clock =
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
     return temporaryName(clock ^ (static_cast<unsigned>(::getpid()) << 8) ^ (counter++ * 0x9E37u));
 }
 
@@ -152,7 +152,8 @@ private:
         for (const std::string& name : io_.listFolder(folder)) {
             if (!isTemporaryName(name))
                 continue;
-            FileDescriptor temporary(io_, io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW, 0));
+            FileDescriptor temporary(io_,
+                                     io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW, 0));
             if (temporary.get() >= 0 && io_.lock(temporary.get(), LOCK_EX | LOCK_NB) == 0)
                 io_.unlinkAt(folder, name.c_str());
         }

@@ -67,7 +67,9 @@ int PosixIo::unlinkAt(int dirFd, const char* name) {
     return ::unlinkat(dirFd, name, 0);
 }
 
-int PosixIo::lock(int fd, int operation) { return ::flock(fd, operation); }
+int PosixIo::lock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
 
 std::vector<std::string> PosixIo::listFolder(int dirFd) {
     std::vector<std::string> names;

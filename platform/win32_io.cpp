@@ -12,9 +12,13 @@ BOOL Win32Io::writeFile(HANDLE file, const void* buffer, DWORD size, DWORD* writ
     return ::WriteFile(file, buffer, size, written, nullptr);
 }
 
-BOOL Win32Io::flushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file); }
+BOOL Win32Io::flushFileBuffers(HANDLE file) {
+    return ::FlushFileBuffers(file);
+}
 
-DWORD Win32Io::fileType(HANDLE file) { return ::GetFileType(file); }
+DWORD Win32Io::fileType(HANDLE file) {
+    return ::GetFileType(file);
+}
 
 BOOL Win32Io::fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
     return ::GetFileInformationByHandle(file, information);
@@ -24,9 +28,13 @@ BOOL Win32Io::setLastWriteTime(HANDLE file, const FILETIME& time) {
     return ::SetFileTime(file, nullptr, nullptr, &time);
 }
 
-BOOL Win32Io::closeHandle(HANDLE file) { return ::CloseHandle(file); }
+BOOL Win32Io::closeHandle(HANDLE file) {
+    return ::CloseHandle(file);
+}
 
-DWORD Win32Io::fileAttributes(const wchar_t* path) { return ::GetFileAttributesW(path); }
+DWORD Win32Io::fileAttributes(const wchar_t* path) {
+    return ::GetFileAttributesW(path);
+}
 
 BOOL Win32Io::freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) {
     return ::GetDiskFreeSpaceExW(folder, available, nullptr, nullptr);
@@ -36,7 +44,9 @@ BOOL Win32Io::moveFileNoReplace(const wchar_t* from, const wchar_t* to) {
     return ::MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH);
 }
 
-BOOL Win32Io::deleteFile(const wchar_t* path) { return ::DeleteFileW(path); }
+BOOL Win32Io::deleteFile(const wchar_t* path) {
+    return ::DeleteFileW(path);
+}
 
 std::vector<std::wstring> Win32Io::listFolder(const std::wstring& folder) {
     std::vector<std::wstring> names;

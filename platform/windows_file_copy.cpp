@@ -14,7 +14,9 @@ namespace {
 constexpr DWORD chunkSize = 1 << 20;
 constexpr int temporaryNameAttempts = 100;
 
-std::string describe(DWORD error) { return "Windows error " + std::to_string(error); }
+std::string describe(DWORD error) {
+    return "Windows error " + std::to_string(error);
+}
 
 bool isOneOf(DWORD error, std::initializer_list<DWORD> errors) {
     for (const DWORD candidate : errors)
@@ -90,8 +92,8 @@ public:
 private:
     HANDLE openSource() {
         const std::wstring path = widen(sourceText_);
-        const DWORD attributes = sourceText_.empty() ? INVALID_FILE_ATTRIBUTES
-                                                     : io_.fileAttributes(path.c_str());
+        const DWORD attributes =
+            sourceText_.empty() ? INVALID_FILE_ATTRIBUTES : io_.fileAttributes(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             throw sourceError(sourceText_.empty() ? ERROR_FILE_NOT_FOUND : ::GetLastError());
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -211,10 +213,11 @@ private:
 std::wstring widen(const std::string& utf8) {
     if (utf8.empty())
         return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                           nullptr, 0);
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          size);
     return wide;
 }
 

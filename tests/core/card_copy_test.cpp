@@ -71,7 +71,9 @@ TEST_F(CardCopy, KeepsTheModificationTime) {
     std::filesystem::last_write_time(original, written);
     transfer(sourceText("original.jpg"));
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), "picture");
-    EXPECT_EQ(std::filesystem::last_write_time(camera / "KC123413.JPG"), written);
+    EXPECT_EQ(std::filesystem::last_write_time(camera / "KC123413.JPG"),
+              std::filesystem::last_write_time(original));
+    EXPECT_LT(std::filesystem::last_write_time(original), written + std::chrono::seconds(1));
 }
 
 #ifndef _WIN32

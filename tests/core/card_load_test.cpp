@@ -39,7 +39,9 @@ TEST_F(CardTest, AThousandTransfersIntoOneFolderKeepEveryPhoto) {
     for (int i = 0; i < transfers; ++i) {
         const std::string content =
             "photo " + std::to_string(i) + randomBytes(64, static_cast<unsigned>(i));
-        record.Text1.setText(source("p" + std::to_string(i) + ".jpg", content));
+        std::string name = "p";
+        name += std::to_string(i) + ".jpg";
+        record.Text1.setText(source(name, content));
         auto fields = record.fields();
         TransferPhoto(fields, random, counting);
         ASSERT_TRUE(expected.emplace(record.Text4.text(), content).second) << record.Text4.text();

@@ -43,6 +43,7 @@ TEST(ParseDrivePath, AcceptsOnlyALetterColonBackslashAndCardComponents) {
     EXPECT_EQ(parsed->components, (std::vector<std::string>{"DCIM", "100KKC24", "KC123413.JPG"}));
 }
 
+#ifndef _WIN32
 TEST(DriveTable, ResolvesLettersOfEitherCaseThroughTheirLinks) {
     TempFolder root;
     const auto card = root.path() / "card";
@@ -62,7 +63,6 @@ TEST(DriveTable, ResolvesLettersOfEitherCaseThroughTheirLinks) {
     EXPECT_FALSE(drives.resolve({'h', {"DCIM"}})) << "unmapped letter";
 }
 
-#ifndef _WIN32
 class SavedVariable {
 public:
     explicit SavedVariable(const char* name) : name_(name) {

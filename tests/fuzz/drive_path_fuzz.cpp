@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -65,7 +65,8 @@ void checkResolution(const std::string& text) {
         if (!isValidCardComponent(component))
             std::abort();
     if (const auto native = drives.resolve(*parsed)) {
-        const auto link = card().root / "drives" / std::string(1, static_cast<char>(std::tolower(parsed->letter)));
+        const auto link = card().root / "drives" /
+                          std::string(1, static_cast<char>(std::tolower(parsed->letter)));
         if (!inside(*native, link))
             std::abort();
     }

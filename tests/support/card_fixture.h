@@ -32,7 +32,9 @@ public:
 #endif
         for (const auto& card : {cardF, cardH}) {
             std::filesystem::create_directories(card);
-            for (const auto& entry : std::filesystem::directory_iterator(card))
+            // An empty drive root may read as missing: it has no "." entry to find.
+            std::error_code empty;
+            for (const auto& entry : std::filesystem::directory_iterator(card, empty))
                 std::filesystem::remove_all(entry.path());
         }
         std::filesystem::create_directories(camera);

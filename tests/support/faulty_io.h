@@ -50,7 +50,9 @@ public:
         return result;
     }
 
-    int fsync(int fd) override { return flushFault != Fault::None ? fail(flushFault) : PosixIo::fsync(fd); }
+    int fsync(int fd) override {
+        return flushFault != Fault::None ? fail(flushFault) : PosixIo::fsync(fd);
+    }
 
     int renameNoReplace(int dirFd, const char* from, const char* to) override {
         if (beforePublish)

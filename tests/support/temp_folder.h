@@ -71,7 +71,8 @@ inline std::map<std::string, std::string> folderContents(const std::filesystem::
 // The same for a whole tree, folders included.
 inline std::map<std::string, std::string> treeContents(const std::filesystem::path& folder) {
     std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    std::error_code empty; // an empty drive root may read as missing
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, empty))
         contents[utf8(std::filesystem::relative(entry.path(), folder))] =
             entry.is_directory() ? "<folder>" : readFile(entry.path());
     return contents;

@@ -1,12 +1,17 @@
 // One press of Execute without a window: transfer_tool SOURCE DRIVE.
 // Prints the status line, or the failure's cause and message; exits 0 or 1.
-#include "card_file_copy.h"
 #include "clock_random_source.h"
 #include "transfer_error.h"
 #include "transfer_photo.h"
 #include "transfer_record.h"
 
 #include <cstdio>
+
+#ifdef _WIN32
+#include "windows_file_copy.h"
+#else
+#include "card_file_copy.h"
+#endif
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
@@ -15,8 +20,13 @@ int main(int argc, char* argv[]) {
     }
     SystemClock clock;
     ClockRandomSource random(clock);
+#ifdef _WIN32
+    Win32Io io;
+    WindowsFileCopy copy(io);
+#else
     PosixIo io;
     CardFileCopy copy(DriveTable(DriveTable::defaultFolder()), io);
+#endif
     TransferRecord record;
     record.Text1.setText(argv[1]);
     record.Text2.setText(argv[2]);
