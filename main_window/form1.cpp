@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "controls.h"
 #include "transfer_error.h"
 #include "transfer_photo.h"
 #include "window_placement.h"
@@ -22,15 +23,6 @@ QLineEdit* textField(QWidget* client, const char* name, QRect place, const QStri
     field->setGeometry(place);
     field->setMaxLength(std::numeric_limits<int>::max());
     return field;
-}
-
-QLabel* label(QWidget* client, const char* name, QRect place, const QString& caption) {
-    auto* label = new QLabel(caption, client);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    return label;
 }
 
 QPushButton* button(QWidget* client, const char* name, QRect place, const QString& caption) {
@@ -87,21 +79,18 @@ Form1::Form1(PlatformServices services, QWidget* parent)
 
 // Created bottom of the stack first: labels and the rule under the fields and buttons.
 void Form1::createControls(QWidget* client) {
-    Label1 = label(client, "Label1", twips(120, 1200, 735, 255), QString::fromUtf8("設定"));
+    Label1 = fixedLabel(client, "Label1", twips(120, 1200, 735, 255), QString::fromUtf8("設定"));
     Line1 = new QFrame(client);
     Line1->setObjectName("Line1");
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
     Line1->setLineWidth(1);
     Line1->setGeometry(twips(600, 1320, 3960 - 600, 15));
-    Label2 = label(client, "Label2", twips(600, 1560, 1815, 255),
-                   QString::fromUtf8("miniSDのドライブを記入"));
-    Label3 = label(client, "Label3", twips(120, 1920, 3735, 255),
-                   QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
-    Label3->setAutoFillBackground(true);
-    QPalette ground = Label3->palette();
-    ground.setColor(QPalette::Window, statusGround);
-    Label3->setPalette(ground);
+    Label2 = fixedLabel(client, "Label2", twips(600, 1560, 1815, 255),
+                        QString::fromUtf8("miniSDのドライブを記入"));
+    Label3 = fixedLabel(client, "Label3", twips(120, 1920, 3735, 255),
+                        QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
+    setGround(*Label3, statusGround);
 
     Text1 = textField(client, "Text1", twips(120, 120, 3015, 270),
                       QString::fromUtf8("miniSDへ移動させるファイルを選択"));

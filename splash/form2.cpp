@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "controls.h"
 #include "window_placement.h"
 
 #include <QLabel>
@@ -9,15 +10,8 @@ namespace {
 const QColor orange(255, 128, 0);
 
 QLabel* label(QWidget* window, const char* name, QRect place, const QString& caption) {
-    auto* label = new QLabel(caption, window);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    label->setAutoFillBackground(true);
-    QPalette ground = label->palette();
-    ground.setColor(QPalette::Window, orange);
-    label->setPalette(ground);
+    QLabel* label = fixedLabel(window, name, place, caption);
+    setGround(*label, orange);
     return label;
 }
 
@@ -28,10 +22,7 @@ Form2::Form2(WindowHost& windows, QWidget* parent)
     setObjectName("Form2");
     setWindowTitle("Form2");
     setFixedSize(twips(0, 0, 4860, 2280).size());
-    setAutoFillBackground(true);
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, orange);
-    setPalette(ground);
+    setGround(*this, orange);
 
     // Created bottom of the stack first.
     auto* Image1 = new QLabel(this);
