@@ -4,6 +4,7 @@
 #include "japanese_fonts.h"
 #include "window_host.h"
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
@@ -14,6 +15,8 @@
 class RecordingWindows : public WindowHost {
 public:
     QWidget& mainWindow() override {
+        if (!main)
+            firstRequestAfter = sinceLoad.elapsed();
         log << (main ? "main window" : "main window created");
         if (!main)
             main = std::make_unique<QWidget>();
@@ -39,6 +42,8 @@ public:
     }
 
     QPointer<QWidget> splash;
+    QElapsedTimer sinceLoad;
+    qint64 firstRequestAfter = -1;
     std::unique_ptr<QWidget> main;
     QStringList log;
     int mainWindowRequests = 0;
@@ -65,6 +70,7 @@ private slots:
         windows.main.reset();
         windows.log.clear();
         windows.mainWindowRequests = 0;
+        windows.sinceLoad.start();
         form = new Form2(windows);
         windows.splash = form;
         form->show();
@@ -134,10 +140,11 @@ private slots:
     void handsOverToTheMainWindowAfterItsTimer() {
         QCOMPARE(control<IntervalTimer>("Timer1")->interval(), 1500);
         QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::qWait(1300);
         QCOMPARE(windows.log, QStringList());
         QVERIFY(form->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+        QVERIFY2(windows.firstRequestAfter >= 1490,
+                 qPrintable(QString("handed over after %1 ms").arg(windows.firstRequestAfter)));
         QCOMPARE(windows.log, QStringList({"main window created", "show main, splash timer 1500",
                                            "unload Form2, splash timer 0"}));
         QCOMPARE(windows.mainWindowRequests, 1);
