@@ -4,9 +4,7 @@
 #include "transfer_error.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,13 +41,6 @@ private:
     PosixIo& io_;
     int fd_;
 };
-
-std::string makeTemporaryName() {
-    static std::atomic<unsigned> counter{0};
-    const auto clock =
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return temporaryName(clock ^ (static_cast<unsigned>(::getpid()) << 8) ^ (counter++ * 0x9E37u));
-}
 
 bool isOneOf(int error, std::initializer_list<int> errors) {
     for (const int candidate : errors)
@@ -169,7 +160,7 @@ private:
 
     int createTemporary(int folder, std::string& name) {
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-            name = makeTemporaryName();
+            name = freshTemporaryName(static_cast<unsigned>(::getpid()));
             const int fd = io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd >= 0) {
                 io_.lock(fd, LOCK_EX | LOCK_NB);

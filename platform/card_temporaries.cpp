@@ -1,12 +1,21 @@
 #include "card_temporaries.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 std::string temporaryName(unsigned value) {
     char name[16];
     std::snprintf(name, sizeof name, "PLMK%04X.TMP", value & 0xFFFFu);
     return name;
+}
+
+std::string freshTemporaryName(unsigned processId) {
+    static std::atomic<unsigned> counter{0};
+    const auto clock =
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return temporaryName(clock ^ (processId << 8) ^ (counter++ * 0x9E37u));
 }
 
 bool isTemporaryName(const std::string& name) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer_fields.h"
+#include "field_slots.h"
 
 #include <QObject>
 #include <QTimer>

@@ -4,7 +4,6 @@
 #include "drive_path.h"
 #include "transfer_error.h"
 
-#include <atomic>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -45,13 +44,6 @@ private:
     Win32Io& io_;
     HANDLE handle_;
 };
-
-std::wstring makeTemporaryName() {
-    static std::atomic<unsigned> counter{0};
-    return widen(temporaryName(static_cast<unsigned>(::GetTickCount()) ^
-                               (static_cast<unsigned>(::GetCurrentProcessId()) << 8) ^
-                               (counter++ * 0x9E37u)));
-}
 
 class CopyJob {
 public:
@@ -155,7 +147,8 @@ private:
     HANDLE createTemporary(std::wstring& path) {
         const std::wstring folder = widen(folderText());
         for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-            path = folder + L"\\" + makeTemporaryName();
+            path = folder + L"\\" +
+                   widen(freshTemporaryName(static_cast<unsigned>(::GetCurrentProcessId())));
             const HANDLE file = io_.createFile(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW);
             if (file != INVALID_HANDLE_VALUE)
                 return file;
