@@ -131,8 +131,13 @@ TransferFields Form1::fields() {
 
 void Form1::Command1_Click() {
     auto transferFields = fields();
-    const BusyCursor busy;
-    TransferPhoto(transferFields, services_.random, services_.copy);
+    CopyOutcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = TransferPhoto(transferFields, services_.random, services_.copy);
+    }
+    if (!outcome.warning.empty())
+        services_.messages.showWarning(QString::fromStdString(outcome.warning));
 }
 
 void Form1::Command2_Click() {

@@ -1,11 +1,12 @@
 #include "card_file_copy.h"
 
 #include "card_temporaries.h"
+#include "system_error_text.h"
 #include "transfer_error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr std::size_t chunkSize = 1 << 20;
-constexpr int temporaryNameAttempts = 100;
-
-std::string describe(int error) {
-    return std::strerror(error);
-}
 
 class FileDescriptor {
 public:
@@ -43,10 +39,15 @@ private:
 };
 
 bool isOneOf(int error, std::initializer_list<int> errors) {
-    for (const int candidate : errors)
-        if (error == candidate)
-            return true;
-    return false;
+    return std::find(errors.begin(), errors.end(), error) != errors.end();
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // One copy from an opened source into the camera folder.
@@ -60,33 +61,39 @@ public:
         input_ = openSourceFile(source, sourceInfo_);
     }
 
-    void writeTo(const std::filesystem::path& destination) {
+    CopyOutcome writeTo(const std::filesystem::path& destination) {
         FileDescriptor input(io_, std::exchange(input_, -1));
-        FileDescriptor folder(io_, openCameraFolder(destination.parent_path()));
-        const std::string photoName = destination.filename().string();
-        refuseTakenName(folder.get(), photoName);
-        removeAbandonedTemporaries(folder.get());
+        const std::string photo = destination.filename().string();
+        if (!isPhotoName(photo))
+            throw transfer_errors::invalidDestination(destinationText_);
+        folderPath_ = destination.parent_path();
+        FileDescriptor folder(io_, openCameraFolder());
+        refuseTakenName(folder.get(), photo);
+        recoverAbandonedTemporaries(folder.get());
 
-        std::string temporaryName;
-        FileDescriptor output(io_, createTemporary(folder.get(), temporaryName));
+        const std::string temporary = temporaryNameFor(photo);
+        // Held open, and so locked, until published: no other transfer's clean-up may take it.
+        FileDescriptor output(io_, createTemporary(folder.get(), temporary));
         try {
-            copyBytes(input.get(), output.get(), sourceInfo_.st_size);
+            copyBytes(input.get(), output.get());
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
             io_.setModificationTime(output.get(), sourceInfo_.st_mtim);
             if (io_.fsync(output.get()) != 0)
                 throw writeError(errno, output.get(), 1);
-            if (output.close() != 0)
-                throw writeError(errno, -1, 1);
-            publish(folder.get(), temporaryName, photoName);
+            publish(folder.get(), temporary, photo);
         } catch (...) {
-            output.close();
             // Removed without truncating first: a file system that just ran full may damage
             // itself when a full file is shortened.
-            io_.unlinkAt(folder.get(), temporaryName.c_str());
+            io_.unlinkAt(folder.get(), temporary.c_str());
             throw;
         }
-        if (io_.fsync(folder.get()) != 0 && errno != EINVAL)
-            throw transfer_errors::ioError(destinationText_, describe(errno));
+        // The photo is in place; what fails from here on is only the card's confirmation.
+        CopyOutcome outcome;
+        if (output.close() != 0)
+            outcome.warning = transfer_errors::unconfirmedWrite(destinationText_, errnoText(errno));
+        else if (io_.fsync(folder.get()) != 0 && errno != EINVAL)
+            outcome.warning = transfer_errors::unconfirmedWrite(destinationText_, errnoText(errno));
+        return outcome;
     }
 
     ~CopyJob() {
@@ -118,93 +125,169 @@ private:
     }
 
     TransferError sourceError(int error) const {
-        if (isOneOf(error, {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP}))
+        if (isOneOf(error, {ENOENT, ENOTDIR}))
             return transfer_errors::sourceMissing(sourceText_);
-        return transfer_errors::sourceUnreadable(sourceText_, describe(error));
+        if (error == ENAMETOOLONG)
+            return transfer_errors::pathTooLong(sourceText_);
+        if (error == ELOOP)
+            return transfer_errors::linkLoop(sourceText_);
+        return transfer_errors::sourceUnreadable(sourceText_, errnoText(error));
     }
 
-    int openCameraFolder(const std::filesystem::path& folder) {
-        const int fd = io_.open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int openCameraFolder() {
+        const int fd = io_.open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY);
         if (fd >= 0)
             return fd;
         const int error = errno;
         if (isOneOf(error, {ENOENT, ENOTDIR}))
             throw transfer_errors::cameraFolderMissing(folderText());
-        throw transfer_errors::ioError(folderText(), describe(error));
+        if (error == ENAMETOOLONG)
+            throw transfer_errors::pathTooLong(folderText());
+        if (error == ELOOP)
+            throw transfer_errors::linkLoop(folderText());
+        if (isOneOf(error, {ENOTCONN, ENODEV, ENXIO}))
+            throw transfer_errors::cardRemoved(destinationText_);
+        throw transfer_errors::ioError(folderText(), errnoText(error));
     }
 
     std::string folderText() const {
         return destinationText_.substr(0, destinationText_.rfind('\\'));
     }
 
-    // Temporaries left by a transfer that was killed. One still being written is locked by its
-    // writer and stays.
-    void removeAbandonedTemporaries(int folder) {
-        for (const std::string& name : io_.listFolder(folder)) {
-            if (!isTemporaryName(name))
+    // Temporaries of transfers that were killed: those still being written to are locked by
+    // their writers and stay. One killed while publishing without an exclusive rename is
+    // finished when it was complete and had claimed its name, and removed otherwise.
+    void recoverAbandonedTemporaries(int folder) {
+        const std::vector<std::string> names = io_.listFolder(folder);
+        for (const std::string& name : names) {
+            const auto photo = photoOfTemporary(name);
+            if (!photo)
                 continue;
-            FileDescriptor temporary(io_,
-                                     io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW, 0));
-            if (temporary.get() >= 0 && io_.lock(temporary.get(), LOCK_EX | LOCK_NB) == 0)
+            FileDescriptor abandoned(io_, openAbandoned(folder, name));
+            if (abandoned.get() < 0)
+                continue;
+            if (exists(folder, readyMarkerFor(*photo)) && isEmptyClaim(folder, *photo))
+                io_.renameAt(folder, name.c_str(), photo->c_str());
+            else
+                io_.unlinkAt(folder, name.c_str());
+        }
+        // A marker outlives its temporary only when the transfer ended before removing it.
+        for (const std::string& name : names) {
+            const auto photo = photoOfReadyMarker(name);
+            if (photo && !exists(folder, temporaryNameFor(*photo)) && errno == ENOENT)
                 io_.unlinkAt(folder, name.c_str());
         }
     }
 
-    void refuseTakenName(int folder, const std::string& name) {
+    // Only a regular file, opened without following links and without blocking, and only when
+    // no running transfer holds its lock.
+    int openAbandoned(int folder, const std::string& name) {
+        struct stat named {};
+        if (io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
+            return -1;
+        FileDescriptor file(io_,
+                            io_.openAt(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0));
+        struct stat opened {};
+        if (file.get() < 0 || io_.fstat(file.get(), &opened) != 0 || !sameFile(named, opened))
+            return -1;
+        if (io_.lock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            return -1;
+        // Its writer may have published it, and the name been taken anew, before the lock.
+        if (io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(named, opened))
+            return -1;
+        return file.release();
+    }
+
+    bool exists(int folder, const std::string& name) {
         struct stat info {};
-        if (io_.fstatAt(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return io_.fstatAt(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    bool isEmptyClaim(int folder, const std::string& photo) {
+        struct stat info {};
+        return io_.fstatAt(folder, photo.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(info.st_mode) && info.st_size == 0;
+    }
+
+    void refuseTakenName(int folder, const std::string& name) {
+        if (exists(folder, name))
             throw transfer_errors::destinationExists(destinationText_);
         if (errno != ENOENT)
-            throw transfer_errors::ioError(destinationText_, describe(errno));
+            throw writeError(errno, -1, 0);
     }
 
-    int createTemporary(int folder, std::string& name) {
-        for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-            name = freshTemporaryName(static_cast<unsigned>(::getpid()));
-            const int fd = io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd >= 0) {
-                io_.lock(fd, LOCK_EX | LOCK_NB);
-                return fd;
-            }
-            if (errno != EEXIST)
-                throw writeError(errno, -1, 1);
+    // The temporary's name is the photo's, so a second transfer of the same name is refused here.
+    int createTemporary(int folder, const std::string& name) {
+        FileDescriptor file(io_,
+                            io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+        if (file.get() < 0) {
+            if (errno == EEXIST)
+                throw transfer_errors::destinationExists(destinationText_);
+            throw writeError(errno, -1, 1);
         }
-        throw transfer_errors::ioError(destinationText_, describe(EEXIST));
+        // Taken by another transfer's clean-up in the instant before our lock: it removes it.
+        // Where the file system has no locks, no clean-up can take it either.
+        if (io_.lock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            throw transfer_errors::destinationExists(destinationText_);
+        struct stat opened {}, named {};
+        if (io_.fstat(file.get(), &opened) != 0 ||
+            io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(opened, named))
+            throw transfer_errors::destinationExists(destinationText_);
+        return file.release();
     }
 
-    void copyBytes(int input, int output, off_t expectedSize) {
+    // Counts what it copies and looks at the source again afterwards: a file that changed
+    // meanwhile would reach the card half old, half new, or cut short.
+    void copyBytes(int input, int output) {
+        const off_t expected = sourceInfo_.st_size;
         std::vector<char> buffer(chunkSize);
-        auto written = off_t{0};
+        off_t copied = 0;
         while (true) {
             const ssize_t got = io_.read(input, buffer.data(), buffer.size());
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                throw transfer_errors::sourceUnreadable(sourceText_, describe(errno));
+                throw transfer_errors::sourceUnreadable(sourceText_, errnoText(errno));
             }
             if (got == 0)
-                return;
+                break;
             for (ssize_t done = 0; done < got;) {
                 const ssize_t put =
                     io_.write(output, buffer.data() + done, static_cast<std::size_t>(got - done));
                 if (put < 0) {
                     if (errno == EINTR)
                         continue;
-                    throw writeError(errno, output, expectedSize - written);
+                    throw writeError(errno, output, expected - copied - done);
                 }
                 done += put;
-                written += put;
             }
+            copied += got;
+            if (copied > expected)
+                throw transfer_errors::sourceChanged(sourceText_);
         }
+        struct stat after {};
+        if (io_.fstat(input, &after) != 0)
+            throw transfer_errors::sourceUnreadable(sourceText_, errnoText(errno));
+        if (copied != expected || after.st_size != expected ||
+            !sameTime(after.st_mtim, sourceInfo_.st_mtim) ||
+            !sameTime(after.st_ctim, sourceInfo_.st_ctim))
+            throw transfer_errors::sourceChanged(sourceText_);
     }
 
     // Some file systems answer a full card with EPERM or EIO, so a failed write is also judged
-    // by the space left.
+    // by the space left; a card pulled out answers EIO too, and then its folder is gone.
     TransferError writeError(int error, int output, off_t bytesStillNeeded) {
         if (isOneOf(error, {ENOSPC, EDQUOT}))
             return transfer_errors::cardFull(destinationText_);
         if (isOneOf(error, {EROFS, EACCES}))
             return transfer_errors::cardReadOnly(destinationText_);
+        struct stat folder {};
+        if (isOneOf(error, {ENOTCONN, ENODEV, ENXIO}) ||
+            (error == EIO && io_.stat(folderPath_.c_str(), &folder) != 0))
+            return transfer_errors::cardRemoved(destinationText_);
         struct statvfs space {};
         if (output >= 0 && io_.fstatvfs(output, &space) == 0 &&
             static_cast<unsigned long long>(space.f_bavail) * space.f_frsize <
@@ -212,24 +295,19 @@ private:
             return transfer_errors::cardFull(destinationText_);
         if (error == EPERM)
             return transfer_errors::cardReadOnly(destinationText_);
-        return transfer_errors::ioError(destinationText_, describe(error));
+        return transfer_errors::ioError(destinationText_, errnoText(error));
     }
 
-    void publish(int folder, const std::string& temporary, const std::string& name) {
-        if (io_.renameNoReplace(folder, temporary.c_str(), name.c_str()) == 0)
+    void publish(int folder, const std::string& temporary, const std::string& photo) {
+        if (io_.renameNoReplace(folder, temporary.c_str(), photo.c_str()) == 0)
             return;
         if (errno == EEXIST)
             throw transfer_errors::destinationExists(destinationText_);
         if (!isOneOf(errno, {EINVAL, ENOSYS, ENOTSUP}))
             throw writeError(errno, -1, 1);
-        publishWithoutRenameFlag(folder, temporary, name);
-    }
-
-    // For file systems without an exclusive rename: a hard link cannot replace either, and where
-    // there are no hard links (FAT) the name is first claimed with an exclusive create.
-    void publishWithoutRenameFlag(int folder, const std::string& temporary,
-                                  const std::string& name) {
-        if (io_.linkAt(folder, temporary.c_str(), name.c_str()) == 0) {
+        // A hard link cannot replace either.
+        if (io_.linkAt(folder, temporary.c_str(), photo.c_str()) == 0) {
+            // Should this fail, the next transfer's clean-up removes the second name.
             io_.unlinkAt(folder, temporary.c_str());
             return;
         }
@@ -237,24 +315,40 @@ private:
             throw transfer_errors::destinationExists(destinationText_);
         if (!isOneOf(errno, {EPERM, ENOTSUP, ENOSYS, EMLINK, EXDEV}))
             throw writeError(errno, -1, 1);
+        publishByClaim(folder, temporary, photo);
+    }
 
-        const int claim = io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (claim < 0) {
-            if (errno == EEXIST)
-                throw transfer_errors::destinationExists(destinationText_);
+    // Where there are no hard links (FAT), the name is claimed with an exclusive create and the
+    // temporary renamed over the claim. The ready marker, made first, tells the next transfer
+    // that an empty photo of this name is our claim and the temporary complete.
+    void publishByClaim(int folder, const std::string& temporary, const std::string& photo) {
+        const std::string marker = readyMarkerFor(photo);
+        const int ready = io_.openAt(folder, marker.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (ready < 0)
             throw writeError(errno, -1, 1);
-        }
-        io_.close(claim);
-        if (io_.renameAt(folder, temporary.c_str(), name.c_str()) != 0) {
+        io_.close(ready);
+        const int claim = io_.openAt(folder, photo.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (claim < 0) {
             const int error = errno;
-            io_.unlinkAt(folder, name.c_str());
+            io_.unlinkAt(folder, marker.c_str());
+            if (error == EEXIST)
+                throw transfer_errors::destinationExists(destinationText_);
             throw writeError(error, -1, 1);
         }
+        io_.close(claim);
+        if (io_.renameAt(folder, temporary.c_str(), photo.c_str()) != 0) {
+            const int error = errno;
+            io_.unlinkAt(folder, photo.c_str());
+            io_.unlinkAt(folder, marker.c_str());
+            throw writeError(error, -1, 1);
+        }
+        io_.unlinkAt(folder, marker.c_str());
     }
 
     PosixIo& io_;
     const std::string& sourceText_;
     const std::string& destinationText_;
+    std::filesystem::path folderPath_;
     int input_ = -1;
     struct stat sourceInfo_ {};
 };
@@ -286,8 +380,21 @@ std::filesystem::path CardFileCopy::resolveDestination(const std::string& destin
     return *native;
 }
 
-void CardFileCopy::copy(const std::string& source, const std::string& destination) {
+CopyOutcome CardFileCopy::copy(const std::string& source, const std::string& destination) {
     CopyJob job(io_, source, destination);
     job.openSource(resolveSource(source));
-    job.writeTo(resolveDestination(destination));
+    return job.writeTo(resolveDestination(destination));
+}
+
+std::vector<std::string> CardFileCopy::namesBeside(const std::string& destination) {
+    std::vector<std::string> names;
+    const FileDescriptor folder(
+        io_, io_.open(resolveDestination(destination).parent_path().c_str(), O_RDONLY | O_DIRECTORY));
+    if (folder.get() < 0)
+        return names;
+    names = io_.listFolder(folder.get());
+    for (std::string& name : names)
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return names;
 }

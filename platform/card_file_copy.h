@@ -13,7 +13,8 @@ class CardFileCopy : public FileCopy {
 public:
     CardFileCopy(DriveTable drives, PosixIo& io);
 
-    void copy(const std::string& source, const std::string& destination) override;
+    CopyOutcome copy(const std::string& source, const std::string& destination) override;
+    std::vector<std::string> namesBeside(const std::string& destination) override;
 
 private:
     std::filesystem::path resolveSource(const std::string& source) const;

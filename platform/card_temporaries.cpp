@@ -1,26 +1,43 @@
 #include "card_temporaries.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 
-std::string temporaryName(unsigned value) {
-    char name[16];
-    std::snprintf(name, sizeof name, "PLMK%04X.TMP", value & 0xFFFFu);
-    return name;
+namespace {
+
+constexpr std::size_t digitCount = 6;
+
+// The six digits of PREFIX + digits + SUFFIX, or nothing.
+std::optional<std::string> digitsOf(const std::string& name, const char* prefix,
+                                    const char* suffix) {
+    if (name.size() != 2 + digitCount + 4 || name.compare(0, 2, prefix) != 0 ||
+        name.compare(2 + digitCount, 4, suffix) != 0)
+        return std::nullopt;
+    std::string digits = name.substr(2, digitCount);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return digits;
 }
 
-std::string freshTemporaryName(unsigned processId) {
-    static std::atomic<unsigned> counter{0};
-    const auto clock =
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return temporaryName(clock ^ (processId << 8) ^ (counter++ * 0x9E37u));
+} // namespace
+
+bool isPhotoName(const std::string& name) {
+    return digitsOf(name, "KC", ".JPG").has_value();
 }
 
-bool isTemporaryName(const std::string& name) {
-    if (name.size() != 12 || name.compare(0, 4, "PLMK") != 0 || name.compare(8, 4, ".TMP") != 0)
-        return false;
-    return std::all_of(name.begin() + 4, name.begin() + 8,
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+std::string temporaryNameFor(const std::string& photoName) {
+    return "PL" + photoName.substr(2, digitCount) + ".TMP";
+}
+
+std::string readyMarkerFor(const std::string& photoName) {
+    return "PR" + photoName.substr(2, digitCount) + ".TMP";
+}
+
+std::optional<std::string> photoOfTemporary(const std::string& name) {
+    const auto digits = digitsOf(name, "PL", ".TMP");
+    return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;
+}
+
+std::optional<std::string> photoOfReadyMarker(const std::string& name) {
+    const auto digits = digitsOf(name, "PR", ".TMP");
+    return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;
 }

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-// Temporaries are 8.3 names that no camera uses: "PLMK", four upper-case hex digits, ".TMP".
-std::string temporaryName(unsigned value);
-// A name unlikely to be chosen at the same moment by another transfer or another process.
-std::string freshTemporaryName(unsigned processId);
-bool isTemporaryName(const std::string& name);
+// A photo "KC" + six digits + ".JPG" is written as "PL" + the same digits + ".TMP", a name no
+// camera lists, and so one transfer at a time owns a photo name. Where a card has neither an
+// exclusive rename nor hard links, "PR" + the digits + ".TMP" says that the temporary is complete
+// and flushed, so that a transfer killed while publishing can be finished by the next one.
+bool isPhotoName(const std::string& name);
+std::string temporaryNameFor(const std::string& photoName);
+std::string readyMarkerFor(const std::string& photoName);
+
+// The photo name a temporary or a ready marker stands for, if the name is one of ours.
+std::optional<std::string> photoOfTemporary(const std::string& name);
+std::optional<std::string> photoOfReadyMarker(const std::string& name);

@@ -21,3 +21,7 @@ void QtMessageBox::show(const QString& text) {
 void QtMessageBox::showError(const QString& text) {
     showBox(QMessageBox::Critical, text);
 }
+
+void QtMessageBox::showWarning(const QString& text) {
+    showBox(QMessageBox::Warning, text);
+}

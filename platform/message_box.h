@@ -10,12 +10,15 @@ public:
     virtual void show(const QString& text) = 0;
     // The same with an error icon, for a command that failed.
     virtual void showError(const QString& text) = 0;
+    // With a warning icon, for a command that worked but leaves a doubt.
+    virtual void showWarning(const QString& text) = 0;
 };
 
 class QtMessageBox : public MessageBox {
 public:
     void show(const QString& text) override;
     void showError(const QString& text) override;
+    void showWarning(const QString& text) override;
 };
 
 inline const QString ApplicationTitle = QStringLiteral("Pelmarok");

@@ -8,6 +8,14 @@ std::string_view failureName(TransferFailure failure) {
         return "source not a regular file";
     case TransferFailure::SourceUnreadable:
         return "source unreadable";
+    case TransferFailure::SourceInUse:
+        return "source in use";
+    case TransferFailure::SourceChanged:
+        return "source changed";
+    case TransferFailure::PathTooLong:
+        return "path too long";
+    case TransferFailure::LinkLoop:
+        return "link loop";
     case TransferFailure::DriveNotFound:
         return "drive not found";
     case TransferFailure::InvalidDestination:
@@ -20,6 +28,8 @@ std::string_view failureName(TransferFailure failure) {
         return "card full";
     case TransferFailure::CardReadOnly:
         return "card read-only";
+    case TransferFailure::CardRemoved:
+        return "card removed";
     case TransferFailure::IoError:
         return "I/O error";
     }
@@ -35,7 +45,7 @@ std::string quoted(const std::string& path) {
 }
 
 std::string withDetail(const std::string& detail) {
-    return detail.empty() ? std::string{} : "\n(" + detail + ")";
+    return detail.empty() ? std::string{} : "\n" + detail;
 }
 
 } // namespace
@@ -54,6 +64,30 @@ TransferError sourceNotRegular(const std::string& source) {
 TransferError sourceUnreadable(const std::string& source, const std::string& detail) {
     return {TransferFailure::SourceUnreadable,
             "ファイル" + quoted(source) + "を読み込めません。" + withDetail(detail)};
+}
+
+TransferError sourceInUse(const std::string& source) {
+    return {TransferFailure::SourceInUse,
+            "ファイル" + quoted(source) +
+                "は他のプログラムが使用中のため、読み込めません。"
+                "そのプログラムを閉じてから、もう一度お試しください。"};
+}
+
+TransferError sourceChanged(const std::string& source) {
+    return {TransferFailure::SourceChanged,
+            "ファイル" + quoted(source) +
+                "がコピーの途中で変更されたため、保存しませんでした。"
+                "ファイルを編集しているプログラムを閉じてから、もう一度お試しください。"};
+}
+
+TransferError pathTooLong(const std::string& path) {
+    return {TransferFailure::PathTooLong,
+            "パス" + quoted(path) + "が長すぎるため、開けません。短い場所に移してください。"};
+}
+
+TransferError linkLoop(const std::string& path) {
+    return {TransferFailure::LinkLoop,
+            quoted(path) + "はシンボリックリンクが循環しているため、開けません。"};
 }
 
 TransferError driveNotFound(const std::string& path, const std::string& driveTable) {
@@ -97,9 +131,22 @@ TransferError cardReadOnly(const std::string& destination) {
                                                "確かめてください。"};
 }
 
+TransferError cardRemoved(const std::string& destination) {
+    return {TransferFailure::CardRemoved,
+            "保存中にminiSDが取り外されたため、" + quoted(destination) +
+                "を保存できませんでした。miniSDを差し込み直して、もう一度お試しください。"};
+}
+
 TransferError ioError(const std::string& destination, const std::string& detail) {
     return {TransferFailure::IoError,
             quoted(destination) + "の保存中にエラーが発生しました。" + withDetail(detail)};
+}
+
+std::string unconfirmedWrite(const std::string& destination, const std::string& detail) {
+    return quoted(destination) +
+           "を保存しましたが、miniSDが書き込みの完了を確認しませんでした。"
+           "取り外す前に、電話で写真が見られるか確かめてください。" +
+           withDetail(detail);
 }
 
 } // namespace transfer_errors

@@ -8,12 +8,17 @@ enum class TransferFailure {
     SourceMissing,
     SourceNotRegular,
     SourceUnreadable,
+    SourceInUse,
+    SourceChanged,
+    PathTooLong,
+    LinkLoop,
     DriveNotFound,
     InvalidDestination,
     CameraFolderMissing,
     NameTaken,
     CardFull,
     CardReadOnly,
+    CardRemoved,
     IoError,
 };
 
@@ -36,6 +41,10 @@ namespace transfer_errors {
 TransferError sourceMissing(const std::string& source);
 TransferError sourceNotRegular(const std::string& source);
 TransferError sourceUnreadable(const std::string& source, const std::string& detail);
+TransferError sourceInUse(const std::string& source);
+TransferError sourceChanged(const std::string& source);
+TransferError pathTooLong(const std::string& path);
+TransferError linkLoop(const std::string& path);
 TransferError driveNotFound(const std::string& path, const std::string& driveTable);
 TransferError invalidDestination(const std::string& destination);
 TransferError cameraFolderMissing(const std::string& folder);
@@ -43,6 +52,10 @@ TransferError destinationExists(const std::string& destination);
 TransferError noFreeName(const std::string& folder);
 TransferError cardFull(const std::string& destination);
 TransferError cardReadOnly(const std::string& destination);
+TransferError cardRemoved(const std::string& destination);
 TransferError ioError(const std::string& destination, const std::string& detail);
+
+// The photo is in place, but the card did not confirm that it is written for good.
+std::string unconfirmedWrite(const std::string& destination, const std::string& detail);
 
 } // namespace transfer_errors

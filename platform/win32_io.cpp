@@ -1,5 +1,7 @@
 #include "win32_io.h"
 
+#include <algorithm>
+
 HANDLE Win32Io::createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) {
     return ::CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -24,6 +26,10 @@ BOOL Win32Io::fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* informati
     return ::GetFileInformationByHandle(file, information);
 }
 
+BOOL Win32Io::basicInformation(HANDLE file, FILE_BASIC_INFO* information) {
+    return ::GetFileInformationByHandleEx(file, FileBasicInfo, information, sizeof *information);
+}
+
 BOOL Win32Io::setLastWriteTime(HANDLE file, const FILETIME& time) {
     return ::SetFileTime(file, nullptr, nullptr, &time);
 }
@@ -40,8 +46,23 @@ BOOL Win32Io::freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) {
     return ::GetDiskFreeSpaceExW(folder, available, nullptr, nullptr);
 }
 
-BOOL Win32Io::moveFileNoReplace(const wchar_t* from, const wchar_t* to) {
-    return ::MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH);
+BOOL Win32Io::renameNoReplace(HANDLE file, const std::wstring& to) {
+    // FILE_RENAME_INFO ends in the name, so it is allocated with room for it.
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(size, 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::copy(to.begin(), to.end(), rename->FileName);
+    return ::SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size));
+}
+
+BOOL Win32Io::deleteOnClose(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition);
 }
 
 BOOL Win32Io::deleteFile(const wchar_t* path) {

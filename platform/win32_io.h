@@ -16,12 +16,16 @@ public:
     virtual BOOL flushFileBuffers(HANDLE file);
     virtual DWORD fileType(HANDLE file);
     virtual BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+    // Its change time, which BY_HANDLE_FILE_INFORMATION lacks.
+    virtual BOOL basicInformation(HANDLE file, FILE_BASIC_INFO* information);
     virtual BOOL setLastWriteTime(HANDLE file, const FILETIME& time);
     virtual BOOL closeHandle(HANDLE file);
     virtual DWORD fileAttributes(const wchar_t* path);
     virtual BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available);
-    // Never replaces an existing file.
-    virtual BOOL moveFileNoReplace(const wchar_t* from, const wchar_t* to);
+    // Renames the open file, never over an existing one; the handle needs DELETE access.
+    virtual BOOL renameNoReplace(HANDLE file, const std::wstring& to);
+    // Removes the open file when its handle is closed; the handle needs DELETE access.
+    virtual BOOL deleteOnClose(HANDLE file);
     virtual BOOL deleteFile(const wchar_t* path);
     // Names in a folder; empty when it cannot be read.
     virtual std::vector<std::wstring> listFolder(const std::wstring& folder);

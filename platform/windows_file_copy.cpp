@@ -2,8 +2,11 @@
 
 #include "card_temporaries.h"
 #include "drive_path.h"
+#include "system_error_text.h"
 #include "transfer_error.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -11,17 +14,27 @@
 namespace {
 
 constexpr DWORD chunkSize = 1 << 20;
-constexpr int temporaryNameAttempts = 100;
-
-std::string describe(DWORD error) {
-    return "Windows error " + std::to_string(error);
-}
+// A virus scanner or a thumbnailer that opens a new file holds it for a moment.
+constexpr int publishAttempts = 20;
+constexpr DWORD publishRetryMilliseconds = 50;
+// Windows 10 and later report a cycle of links with this code.
+constexpr DWORD linkCycleError = 1921;
 
 bool isOneOf(DWORD error, std::initializer_list<DWORD> errors) {
-    for (const DWORD candidate : errors)
-        if (error == candidate)
-            return true;
-    return false;
+    return std::find(errors.begin(), errors.end(), error) != errors.end();
+}
+
+bool isCardGone(DWORD error) {
+    return isOneOf(error, {ERROR_NOT_READY, ERROR_GEN_FAILURE, ERROR_DEV_NOT_EXIST,
+                           ERROR_FILE_INVALID, ERROR_DEVICE_REMOVED});
+}
+
+ULONGLONG sizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+bool sameTime(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
 class Handle {
@@ -50,35 +63,31 @@ public:
     CopyJob(Win32Io& io, const std::string& sourceText, const std::string& destinationText)
         : io_(io), sourceText_(sourceText), destinationText_(destinationText) {}
 
-    void run() {
+    CopyOutcome run() {
         Handle input(io_, openSource());
         checkDestination();
         refuseTakenName();
         removeAbandonedTemporaries();
 
-        std::wstring temporary;
-        Handle output(io_, createTemporary(temporary));
+        // Held without sharing until published: no other transfer can open or remove it.
+        Handle output(io_, createTemporary());
         try {
-            const ULONGLONG size =
-                (ULONGLONG{sourceInfo_.nFileSizeHigh} << 32) | sourceInfo_.nFileSizeLow;
-            copyBytes(input.get(), output.get(), size);
+            copyBytes(input.get(), output.get());
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
             io_.setLastWriteTime(output.get(), sourceInfo_.ftLastWriteTime);
             if (!io_.flushFileBuffers(output.get()))
                 throw writeError(::GetLastError(), 1);
-            if (!output.close())
-                throw writeError(::GetLastError(), 1);
-            if (!io_.moveFileNoReplace(temporary.c_str(), widen(destinationText_).c_str())) {
-                const DWORD error = ::GetLastError();
-                if (isOneOf(error, {ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS}))
-                    throw transfer_errors::destinationExists(destinationText_);
-                throw writeError(error, 1);
-            }
+            publish(output.get());
         } catch (...) {
-            output.close();
-            io_.deleteFile(temporary.c_str());
+            io_.deleteOnClose(output.get());
             throw;
         }
+        // The photo is in place; what fails from here on is only the card's confirmation.
+        CopyOutcome outcome;
+        if (!io_.flushFileBuffers(output.get()) || !output.close())
+            outcome.warning = transfer_errors::unconfirmedWrite(
+                destinationText_, windowsErrorText(::GetLastError()));
+        return outcome;
     }
 
 private:
@@ -97,7 +106,8 @@ private:
         Handle guard(io_, file);
         if (io_.fileType(file) != FILE_TYPE_DISK)
             throw transfer_errors::sourceNotRegular(sourceText_);
-        if (!io_.fileInformation(file, &sourceInfo_))
+        if (!io_.fileInformation(file, &sourceInfo_) ||
+            !io_.basicInformation(file, &sourceTimes_))
             throw sourceError(::GetLastError());
         return guard.release();
     }
@@ -105,25 +115,41 @@ private:
     TransferError sourceError(DWORD error) const {
         if (isOneOf(error, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
                             ERROR_BAD_PATHNAME, ERROR_INVALID_DRIVE, ERROR_NOT_READY,
-                            ERROR_DIRECTORY, ERROR_FILENAME_EXCED_RANGE}))
+                            ERROR_DIRECTORY}))
             return transfer_errors::sourceMissing(sourceText_);
-        return transfer_errors::sourceUnreadable(sourceText_, describe(error));
+        if (error == ERROR_FILENAME_EXCED_RANGE)
+            return transfer_errors::pathTooLong(sourceText_);
+        if (error == linkCycleError)
+            return transfer_errors::linkLoop(sourceText_);
+        if (isOneOf(error, {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}))
+            return transfer_errors::sourceInUse(sourceText_);
+        return transfer_errors::sourceUnreadable(sourceText_, windowsErrorText(error));
     }
 
     std::string folderText() const {
         return destinationText_.substr(0, destinationText_.rfind('\\'));
     }
 
+    std::string photoName() const { return destinationText_.substr(destinationText_.rfind('\\') + 1); }
+
     // The system decides about the path itself; only its form is ours to check, since some
     // systems answer a malformed path as if a folder were missing.
     void checkDestination() {
-        if (!parseDrivePath(destinationText_))
+        if (!parseDrivePath(destinationText_) || !isPhotoName(photoName()))
             throw transfer_errors::invalidDestination(destinationText_);
         const std::wstring root = widen(destinationText_.substr(0, 3));
         if (io_.fileAttributes(root.c_str()) == INVALID_FILE_ATTRIBUTES)
             throw transfer_errors::driveNotFound(destinationText_, "");
         const DWORD folder = io_.fileAttributes(widen(folderText()).c_str());
-        if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY))
+        if (folder == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILENAME_EXCED_RANGE)
+                throw transfer_errors::pathTooLong(folderText());
+            if (isCardGone(error))
+                throw transfer_errors::cardRemoved(destinationText_);
+            throw transfer_errors::cameraFolderMissing(folderText());
+        }
+        if (!(folder & FILE_ATTRIBUTE_DIRECTORY))
             throw transfer_errors::cameraFolderMissing(folderText());
     }
 
@@ -132,50 +158,84 @@ private:
             throw transfer_errors::destinationExists(destinationText_);
         const DWORD error = ::GetLastError();
         if (!isOneOf(error, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND}))
-            throw transfer_errors::ioError(destinationText_, describe(error));
+            throw writeError(error, 0);
     }
 
-    // Temporaries left by a transfer that was killed; one still being written is open without
-    // sharing and cannot be deleted.
+    // Temporaries of transfers that were killed. One still being written is open without
+    // sharing and cannot be removed; folders and links are never touched.
     void removeAbandonedTemporaries() {
         const std::wstring folder = widen(folderText());
-        for (const std::wstring& name : io_.listFolder(folder))
-            if (isTemporaryName(narrow(name)))
-                io_.deleteFile((folder + L"\\" + name).c_str());
-    }
-
-    HANDLE createTemporary(std::wstring& path) {
-        const std::wstring folder = widen(folderText());
-        for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
-            path = folder + L"\\" +
-                   widen(freshTemporaryName(static_cast<unsigned>(::GetCurrentProcessId())));
-            const HANDLE file = io_.createFile(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW);
-            if (file != INVALID_HANDLE_VALUE)
-                return file;
-            const DWORD error = ::GetLastError();
-            if (!isOneOf(error, {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS}))
-                throw writeError(error, 1);
+        for (const std::wstring& name : io_.listFolder(folder)) {
+            if (!photoOfTemporary(narrow(name)))
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            const DWORD attributes = io_.fileAttributes(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+                io_.deleteFile(path.c_str());
         }
-        throw transfer_errors::ioError(destinationText_, describe(ERROR_FILE_EXISTS));
     }
 
-    void copyBytes(HANDLE input, HANDLE output, ULONGLONG expectedSize) {
+    // The temporary's name is the photo's, so a second transfer of the same name is refused here.
+    HANDLE createTemporary() {
+        const std::wstring path =
+            widen(folderText()) + L"\\" + widen(temporaryNameFor(photoName()));
+        const HANDLE file = io_.createFile(path.c_str(), GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        const DWORD error = ::GetLastError();
+        if (isOneOf(error, {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS, ERROR_SHARING_VIOLATION}))
+            throw transfer_errors::destinationExists(destinationText_);
+        throw writeError(error, 1);
+    }
+
+    // Counts what it copies and looks at the source again afterwards: a file that changed
+    // meanwhile would reach the card half old, half new, or cut short.
+    void copyBytes(HANDLE input, HANDLE output) {
+        const ULONGLONG expected = sizeOf(sourceInfo_);
         std::vector<char> buffer(chunkSize);
-        ULONGLONG written = 0;
+        ULONGLONG copied = 0;
         while (true) {
             DWORD got = 0;
             if (!io_.readFile(input, buffer.data(), chunkSize, &got))
-                throw transfer_errors::sourceUnreadable(sourceText_, describe(::GetLastError()));
+                throw transfer_errors::sourceUnreadable(sourceText_,
+                                                        windowsErrorText(::GetLastError()));
             if (got == 0)
-                return;
+                break;
             for (DWORD done = 0; done < got;) {
                 DWORD put = 0;
                 if (!io_.writeFile(output, buffer.data() + done, got - done, &put))
                     throw writeError(::GetLastError(),
-                                     expectedSize > written ? expectedSize - written : 1);
+                                     expected > copied + done ? expected - copied - done : 1);
                 done += put;
-                written += put;
             }
+            copied += got;
+            if (copied > expected)
+                throw transfer_errors::sourceChanged(sourceText_);
+        }
+        BY_HANDLE_FILE_INFORMATION after{};
+        FILE_BASIC_INFO afterTimes{};
+        if (!io_.fileInformation(input, &after) || !io_.basicInformation(input, &afterTimes))
+            throw transfer_errors::sourceUnreadable(sourceText_,
+                                                    windowsErrorText(::GetLastError()));
+        if (copied != expected || sizeOf(after) != expected ||
+            !sameTime(after.ftLastWriteTime, sourceInfo_.ftLastWriteTime) ||
+            afterTimes.ChangeTime.QuadPart != sourceTimes_.ChangeTime.QuadPart)
+            throw transfer_errors::sourceChanged(sourceText_);
+    }
+
+    void publish(HANDLE output) {
+        const std::wstring photo = widen(destinationText_);
+        for (int attempt = 1;; ++attempt) {
+            if (io_.renameNoReplace(output, photo))
+                return;
+            const DWORD error = ::GetLastError();
+            if (isOneOf(error, {ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS}))
+                throw transfer_errors::destinationExists(destinationText_);
+            if (!isOneOf(error, {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}) ||
+                attempt == publishAttempts)
+                throw writeError(error, 1);
+            ::Sleep(publishRetryMilliseconds);
         }
     }
 
@@ -186,19 +246,22 @@ private:
             return transfer_errors::cardFull(destinationText_);
         if (error == ERROR_WRITE_PROTECT)
             return transfer_errors::cardReadOnly(destinationText_);
+        if (isCardGone(error))
+            return transfer_errors::cardRemoved(destinationText_);
         ULARGE_INTEGER available{};
         if (io_.freeSpace(widen(folderText() + "\\").c_str(), &available) &&
-            available.QuadPart < bytesStillNeeded)
+            available.QuadPart < std::max<ULONGLONG>(bytesStillNeeded, 1))
             return transfer_errors::cardFull(destinationText_);
         if (error == ERROR_ACCESS_DENIED)
             return transfer_errors::cardReadOnly(destinationText_);
-        return transfer_errors::ioError(destinationText_, describe(error));
+        return transfer_errors::ioError(destinationText_, windowsErrorText(error));
     }
 
     Win32Io& io_;
     const std::string& sourceText_;
     const std::string& destinationText_;
     BY_HANDLE_FILE_INFORMATION sourceInfo_{};
+    FILE_BASIC_INFO sourceTimes_{};
 };
 
 } // namespace
@@ -227,6 +290,16 @@ std::string narrow(const std::wstring& utf16) {
 
 WindowsFileCopy::WindowsFileCopy(Win32Io& io) : io_(io) {}
 
-void WindowsFileCopy::copy(const std::string& source, const std::string& destination) {
-    CopyJob(io_, source, destination).run();
+CopyOutcome WindowsFileCopy::copy(const std::string& source, const std::string& destination) {
+    return CopyJob(io_, source, destination).run();
+}
+
+std::vector<std::string> WindowsFileCopy::namesBeside(const std::string& destination) {
+    std::vector<std::string> names;
+    for (std::wstring name : io_.listFolder(widen(destination.substr(0, destination.rfind('\\'))))) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+        names.push_back(narrow(name));
+    }
+    return names;
 }

@@ -10,7 +10,8 @@ class WindowsFileCopy : public FileCopy {
 public:
     explicit WindowsFileCopy(Win32Io& io);
 
-    void copy(const std::string& source, const std::string& destination) override;
+    CopyOutcome copy(const std::string& source, const std::string& destination) override;
+    std::vector<std::string> namesBeside(const std::string& destination) override;
 
 private:
     Win32Io& io_;

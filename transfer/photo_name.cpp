@@ -22,3 +22,17 @@ std::string GeneratePhotoName(RandomSource& random, TextSlot& Text5, TextSlot& T
     }
     return Text4.text();
 }
+
+const std::vector<std::string>& AllPhotoNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int index = 0; index < 4096; ++index) {
+            std::string name = "KC";
+            for (int shift = 10; shift >= 0; shift -= 2)
+                name += static_cast<char>('1' + ((index >> shift) & 3));
+            all.push_back(name + ".JPG");
+        }
+        return all;
+    }();
+    return names;
+}

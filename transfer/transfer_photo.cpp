@@ -3,23 +3,76 @@
 #include "photo_name.h"
 #include "transfer_error.h"
 
-void TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy) {
-    for (int attempt = 1;; ++attempt) {
+#include <algorithm>
+#include <optional>
+#include <set>
+
+namespace {
+
+void setDestination(TransferFields& fields) {
+    fields.Text3.setText(fields.Text2.text() + std::string(CameraFolderText) + fields.Text4.text());
+}
+
+// Nothing when the name was taken meanwhile.
+std::optional<CopyOutcome> copyUnderCurrentName(TransferFields& fields, FileCopy& copy) {
+    setDestination(fields);
+    try {
+        return copy.copy(fields.Text1.text(), fields.Text3.text());
+    } catch (const TransferError& error) {
+        if (error.failure() != TransferFailure::NameTaken)
+            throw;
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> freePhotoNames(const std::vector<std::string>& namesInFolder) {
+    const std::set<std::string> taken(namesInFolder.begin(), namesInFolder.end());
+    std::vector<std::string> free;
+    for (const std::string& name : AllPhotoNames())
+        if (!taken.contains(name))
+            free.push_back(name);
+    return free;
+}
+
+CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, FileCopy& copy) {
+    for (int draw = 0; draw < RandomDrawsBeforeListing; ++draw) {
         GeneratePhotoName(random, fields.Text5, fields.Text4);
-        fields.Text3.setText(fields.Text2.text() + std::string(CameraFolderText) +
-                             fields.Text4.text());
-        try {
-            copy.copy(fields.Text1.text(), fields.Text3.text());
+        if (auto outcome = copyUnderCurrentName(fields, copy))
+            return *outcome;
+    }
+    for (int choice = 0; choice < ListedChoices; ++choice) {
+        const std::vector<std::string> free = freePhotoNames(copy.namesBeside(fields.Text3.text()));
+        if (free.empty())
             break;
-        } catch (const TransferError& error) {
-            if (error.failure() != TransferFailure::NameTaken)
-                throw;
-            if (attempt == PhotoNameAttempts) {
-                const std::string folder = fields.Text2.text() + std::string(CameraFolderText);
-                throw transfer_errors::noFreeName(folder.substr(0, folder.size() - 1));
-            }
+        random.reseed();
+        const auto index = std::min(free.size() - 1,
+                                    static_cast<std::size_t>(static_cast<double>(random.next()) *
+                                                             static_cast<double>(free.size())));
+        const std::string& name = free[index];
+        fields.Text5.setText(name.substr(7, 1));
+        fields.Text4.setText(name);
+        if (auto outcome = copyUnderCurrentName(fields, copy))
+            return *outcome;
+    }
+    const std::string folder = fields.Text2.text() + std::string(CameraFolderText);
+    throw transfer_errors::noFreeName(folder.substr(0, folder.size() - 1));
+}
+
+} // namespace
+
+CopyOutcome TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy) {
+    CopyOutcome outcome;
+    try {
+        outcome = transferUnderFreeName(fields, random, copy);
+    } catch (...) {
+        // The earlier confirmation's clear would empty a path the user is about to correct.
+        if (fields.Timer1.interval() != 0) {
+            fields.Timer1.setInterval(0);
+            fields.Label3.setText("");
         }
+        throw;
     }
     fields.Label3.setText(fields.Text4.text() + std::string(SavedSuffix));
     fields.Timer1.setInterval(StatusInterval);
+    return outcome;
 }

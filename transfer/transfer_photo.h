@@ -9,9 +9,13 @@
 inline constexpr std::string_view CameraFolderText = ":\\DCIM\\100KKC24\\";
 inline constexpr std::string_view SavedSuffix = "という名前で保存しました。";
 inline constexpr int StatusInterval = 5000;
-// Enough draws to find one of the last few free names among 4096.
-inline constexpr int PhotoNameAttempts = 4 * 4096;
+// Names drawn before the folder is listed to choose among the free ones; a nearly full folder
+// would otherwise take thousands of draws.
+inline constexpr int RandomDrawsBeforeListing = 16;
+// Choices among the listed free names, each of which another program may take first.
+inline constexpr int ListedChoices = 8;
 
-// Copies Text1 onto the card named by Text2 under a new photo name. On failure throws
-// TransferError with Text3 to Text5 written and Label3 and Timer1 untouched.
-void TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy);
+// Copies Text1 onto the card named by Text2 under a new photo name, and returns the copy's
+// outcome. On failure throws TransferError with Text3 to Text5 written; a pending clear of an
+// earlier confirmation is stopped, and that confirmation taken from Label3.
+CopyOutcome TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy);

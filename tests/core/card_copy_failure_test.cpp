@@ -16,6 +16,8 @@ struct FailureCase {
     Names names;
     // Prepares the fault and returns the source text and the drive text.
     std::function<std::pair<std::string, std::string>(CardTest&, FaultyPlatformIo&)> arrange;
+    // Part of the system's reason, which is given in Japanese.
+    const char* detail = nullptr;
 };
 
 void PrintTo(const FailureCase& failureCase, std::ostream* out) {
@@ -42,6 +44,10 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
         EXPECT_NE(std::string(error.what()).find("「" + named[static_cast<int>(GetParam().names)]),
                   std::string::npos)
             << error.what();
+        if (GetParam().detail != nullptr) {
+            EXPECT_NE(std::string(error.what()).find(GetParam().detail), std::string::npos)
+                << error.what();
+        }
 #ifndef _WIN32
         if (error.failure() == TransferFailure::DriveNotFound) {
             EXPECT_NE(std::string(error.what()).find(utf8(table)), std::string::npos);
@@ -49,8 +55,8 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
 #endif
     }
     EXPECT_EQ(cards(), cardsBefore);
-    EXPECT_EQ(record.Label3.text(), "KC444444.JPGという名前で保存しました。");
-    EXPECT_EQ(record.Timer1.interval(), 5000);
+    EXPECT_EQ(record.Label3.text(), "") << "the earlier confirmation no longer holds";
+    EXPECT_EQ(record.Timer1.interval(), 0) << "its clear would empty the source field";
     EXPECT_EQ(record.Text4.text(), "KC123413.JPG");
 }
 
@@ -108,6 +114,44 @@ std::vector<FailureCase> failureCases() {
                         faults.sourceOpenFault = Fault::AccessDenied;
                         return texts;
                     }},
+#ifdef _WIN32
+        FailureCase{"source in use by another program", TransferFailure::SourceInUse,
+                    Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        auto texts = largeSource(card);
+                        faults.sourceOpenFailsFor = texts.first;
+                        faults.sourceOpenFault = Fault::InUse;
+                        return texts;
+                    }},
+#else
+        FailureCase{"link loop as source", TransferFailure::LinkLoop, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        std::filesystem::create_symlink("loop-b", card.sources / "loop-a");
+                        std::filesystem::create_symlink("loop-a", card.sources / "loop-b");
+                        return std::pair{card.sourceText("loop-a"), std::string("F")};
+                    }},
+        FailureCase{"source name too long", TransferFailure::PathTooLong, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        return std::pair{card.sourceText(std::string(300, 'a') + ".jpg"),
+                                         std::string("F")};
+                    }},
+#endif
+        FailureCase{"source path too long, as the system says", TransferFailure::PathTooLong,
+                    Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        auto texts = largeSource(card);
+                        faults.lookupFailsFor = texts.first;
+                        faults.lookupFault = Fault::NameTooLong;
+                        return texts;
+                    }},
+        FailureCase{"source behind a link loop, as the system says", TransferFailure::LinkLoop,
+                    Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        auto texts = largeSource(card);
+                        faults.lookupFailsFor = texts.first;
+                        faults.lookupFault = Fault::LinkLoop;
+                        return texts;
+                    }},
         FailureCase{"source read error in mid-copy", TransferFailure::SourceUnreadable,
                     Names::Source,
                     [](CardTest& card, FaultyPlatformIo& faults) {
@@ -151,12 +195,34 @@ std::vector<FailureCase> failureCases() {
                         faults.writeFailsAfter = 1 << 20;
                         faults.writeFault = Fault::Io;
                         return largeSource(card);
-                    }},
+                    },
+                    "入出力エラー"},
         FailureCase{"flush error", TransferFailure::IoError, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.flushFault = Fault::Io;
                         return largeSource(card);
+                    },
+                    "入出力エラー"},
+        FailureCase{"card pulled out in mid-copy", TransferFailure::CardRemoved,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeFault = Fault::DeviceGone;
+                        return largeSource(card);
                     }},
+        FailureCase{"card pulled out while publishing", TransferFailure::CardRemoved,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.publishFaults = {Fault::DeviceGone};
+                        return largeSource(card);
+                    }},
+        FailureCase{"publishing refused by the card", TransferFailure::IoError,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.publishFaults = {Fault::Io};
+                        return largeSource(card);
+                    },
+                    "入出力エラー"},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "card_fixture.h"
 #include "card_temporaries.h"
 #include "clock_random_source.h"
+#include "photo_name.h"
 #include "transfer_error.h"
 
 #ifdef _WIN32
@@ -8,6 +9,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -177,15 +179,8 @@ TEST_F(CardCopy, PublishesWithoutAnExclusiveRename) {
 #endif
 
 TEST_F(CardCopy, AFullFolderFailsAndStaysAsItWas) {
-    for (const char a : {'1', '2', '3', '4'})
-        for (const char b : {'1', '2', '3', '4'})
-            for (const char c : {'1', '2', '3', '4'})
-                for (const char d : {'1', '2', '3', '4'})
-                    for (const char e : {'1', '2', '3', '4'})
-                        for (const char f : {'1', '2', '3', '4'})
-                            writeFile(camera / std::string{'K', 'C', a, b, c, d, e, f, '.', 'J',
-                                                           'P', 'G'},
-                                      "");
+    for (const std::string& name : AllPhotoNames())
+        writeFile(camera / name, "");
     const auto before = folderContents(camera);
     SystemClock clock;
     ClockRandomSource random(clock);
@@ -204,18 +199,70 @@ TEST_F(CardCopy, AFullFolderFailsAndStaysAsItWas) {
 
 TEST_F(CardCopy, RemovesTemporariesLeftByAKilledTransferAndNothingElse) {
     for (const char* name :
-         {"PLMK1234.TMP", "PLMKABCD.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP"})
+         {"PL123456.TMP", "PL222222.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP", "PL12.TMP"})
         writeFile(camera / name, name);
     {
-        const FileBeingWritten writing(camera / "PLMKABCD.TMP");
+        const FileBeingWritten writing(camera / "PL222222.TMP");
         transfer(source("a.jpg", "a"));
     }
     const auto left = folderContents(camera);
-    EXPECT_FALSE(left.contains("PLMK1234.TMP"));
-    for (const char* kept : {"PLMKABCD.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP"})
+    EXPECT_FALSE(left.contains("PL123456.TMP"));
+    for (const char* kept : {"PL222222.TMP", "KC111111.JPG", "NOTES.TMP", "PLMK12.TMP", "PL12.TMP"})
         EXPECT_EQ(left.at(kept), kept);
     EXPECT_EQ(left.at("KC123413.JPG"), "a");
 }
+
+#ifndef _WIN32
+// A FIFO would block an open for ever; a link may point anywhere.
+TEST_F(CardCopy, CleanUpTouchesOnlyRegularFiles) {
+    const auto outside = root.path() / "outside.txt";
+    writeFile(outside, "not on the card");
+    ASSERT_EQ(::mkfifo((camera / "PL333333.TMP").c_str(), 0600), 0);
+    std::filesystem::create_symlink(outside, camera / "PL444444.TMP");
+    std::filesystem::create_directory(camera / "PL111111.TMP");
+    transfer(source("a.jpg", "a"));
+    EXPECT_TRUE(std::filesystem::is_fifo(camera / "PL333333.TMP"));
+    EXPECT_TRUE(std::filesystem::is_symlink(camera / "PL444444.TMP"));
+    EXPECT_TRUE(std::filesystem::is_directory(camera / "PL111111.TMP"));
+    EXPECT_EQ(readFile(outside), "not on the card");
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "a");
+}
+
+// What a transfer killed at each step of publishing without an exclusive rename leaves, and
+// what the next transfer makes of it.
+TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* killed;
+        Files before;
+        Files after;
+    } cases[] = {
+        {"while writing", {{"PL123456.TMP", "half"}}, {}},
+        {"after the ready marker", {{"PL123456.TMP", "whole"}, {"PR123456.TMP", ""}}, {}},
+        {"after the claim",
+         {{"PL123456.TMP", "whole"}, {"PR123456.TMP", ""}, {"KC123456.JPG", ""}},
+         {{"KC123456.JPG", "whole"}}},
+        {"after the rename", {{"PR123456.TMP", ""}, {"KC123456.JPG", "whole"}},
+         {{"KC123456.JPG", "whole"}}},
+        {"an empty photo of the phone's, no marker",
+         {{"PL123456.TMP", "half"}, {"KC123456.JPG", ""}},
+         {{"KC123456.JPG", ""}}},
+    };
+    io.renameNoReplaceError = EINVAL;
+    io.linkError = EPERM;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.killed);
+        std::filesystem::remove_all(camera);
+        std::filesystem::create_directories(camera);
+        for (const auto& [name, content] : c.before)
+            writeFile(camera / name, content);
+        transfer(source("next.jpg", "next"), "F", {"KC222222.JPG"});
+        Files expected = c.after;
+        expected["KC222222.JPG"] = "next";
+        EXPECT_EQ(folderContents(camera), expected);
+    }
+}
+#endif
 
 TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
     std::map<std::string, std::string> beforePublish;
@@ -223,9 +270,85 @@ TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
     transfer(source("a.jpg", "complete"));
     ASSERT_EQ(beforePublish.size(), 1u);
     const auto& [temporary, content] = *beforePublish.begin();
-    EXPECT_TRUE(isTemporaryName(temporary)) << temporary;
-    EXPECT_NE(temporary.substr(0, 2), "KC");
+    EXPECT_EQ(photoOfTemporary(temporary), "KC123413.JPG") << temporary;
     EXPECT_EQ(content, "complete");
+}
+
+TEST_F(CardCopy, ASourceThatChangesDuringTheCopyIsNotSaved) {
+    const struct {
+        const char* change;
+        std::function<void(const std::filesystem::path&)> apply;
+    } cases[] = {
+        {"cut to nothing", [](const auto& path) { std::filesystem::resize_file(path, 0); }},
+        {"grown", [](const auto& path) {
+             std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+         }},
+        {"rewritten at the same size",
+         [](const auto& path) {
+             std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "XXXX";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string text = source("large.jpg", randomBytes(3 << 20, 9));
+        const auto before = cards();
+        io.afterFirstRead = [&] { c.apply(pathFromUtf8(text)); };
+        try {
+            transfer(text);
+            ADD_FAILURE() << "saved";
+        } catch (const TransferError& error) {
+            EXPECT_EQ(error.failure(), TransferFailure::SourceChanged);
+            EXPECT_NE(std::string(error.what()).find("変更"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(cards(), before);
+    }
+}
+
+// Once the photo has its name, a failed flush is a doubt to mention, not a failure to report:
+// a second try would make a duplicate.
+TEST_F(CardCopy, APhotoInPlaceWhoseFlushFailsIsSavedWithAWarning) {
+    io.publishedFlushFault = Fault::Io;
+    const std::string text = source("a.jpg", "photo");
+    ScriptedRandom random(drawsFor({"KC123413.JPG"}));
+    record.Text1.setText(text);
+    record.Text2.setText("F");
+    auto fields = record.fields();
+    const CopyOutcome outcome = TransferPhoto(fields, random, copy);
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
+    EXPECT_EQ(record.Label3.text(), "KC123413.JPGという名前で保存しました。");
+    EXPECT_NE(outcome.warning.find("F:\\DCIM\\100KKC24\\KC123413.JPG"), std::string::npos)
+        << outcome.warning;
+    EXPECT_NE(outcome.warning.find("確認"), std::string::npos) << outcome.warning;
+    EXPECT_EQ(folderContents(camera).size(), 1u);
+}
+
+#ifdef _WIN32
+// A virus scanner or a thumbnailer holds a new file for a moment.
+TEST_F(CardCopy, PublishingWaitsBrieflyForAFileHeldByAnotherProgram) {
+    io.publishFaults = {Fault::InUse, Fault::AccessDenied, Fault::InUse};
+    transfer(source("a.jpg", "photo"));
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
+    EXPECT_EQ(folderContents(camera).size(), 1u);
+}
+#endif
+
+// With one name of 4096 free, every transfer finds it.
+TEST_F(CardCopy, TheLastFreeNameIsAlwaysFound) {
+    const std::string lastFree = "KC241324.JPG";
+    for (const std::string& name : AllPhotoNames())
+        if (name != lastFree)
+            writeFile(camera / name, "");
+    SystemClock clock;
+    ClockRandomSource random(clock);
+    record.Text1.setText(source("a.jpg", "a"));
+    record.Text2.setText("F");
+    for (int round = 0; round < 20; ++round) {
+        auto fields = record.fields();
+        TransferPhoto(fields, random, copy);
+        ASSERT_EQ(record.Text4.text(), lastFree);
+        EXPECT_EQ(readFile(camera / lastFree), "a");
+        std::filesystem::remove(camera / lastFree);
+    }
 }
 
 } // namespace

@@ -10,14 +10,17 @@ namespace {
 class CountingCopy : public FileCopy {
 public:
     explicit CountingCopy(FileCopy& copy) : copy_(copy) {}
-    void copy(const std::string& source, const std::string& destination) override {
+    CopyOutcome copy(const std::string& source, const std::string& destination) override {
         try {
-            copy_.copy(source, destination);
+            return copy_.copy(source, destination);
         } catch (const TransferError& error) {
             if (error.failure() == TransferFailure::NameTaken)
                 ++collisions;
             throw;
         }
+    }
+    std::vector<std::string> namesBeside(const std::string& destination) override {
+        return copy_.namesBeside(destination);
     }
     int collisions = 0;
 

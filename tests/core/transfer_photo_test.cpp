@@ -1,11 +1,14 @@
+#include "photo_name.h"
 #include "scripted_random.h"
 #include "transfer_error.h"
 #include "transfer_photo.h"
 #include "transfer_record.h"
 
+#include <cmath>
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -13,7 +16,7 @@ class RecordingCopy : public FileCopy {
 public:
     explicit RecordingCopy(std::vector<std::string>& log) : log_(log) {}
 
-    void copy(const std::string& source, const std::string& destination) override {
+    CopyOutcome copy(const std::string& source, const std::string& destination) override {
         log_.push_back("copy " + source + " -> " + destination);
         if (!failures.empty()) {
             const auto failure = failures.front();
@@ -21,10 +24,18 @@ public:
             if (failure)
                 throw TransferError(*failure, "failed");
         }
+        return {warning};
+    }
+
+    std::vector<std::string> namesBeside(const std::string& destination) override {
+        log_.push_back("list " + destination.substr(0, destination.rfind('\\')));
+        return folder;
     }
 
     // One entry per call; nothing means the copy succeeds.
     std::deque<std::optional<TransferFailure>> failures;
+    std::string warning;
+    std::vector<std::string> folder;
 
 private:
     std::vector<std::string>& log_;
@@ -74,23 +85,37 @@ TEST(TransferPhoto, JoinsTheDriveTextUnchanged) {
     }
 }
 
-TEST(TransferPhoto, AFailedCopyLeavesTheStatusAlone) {
-    Transfer transfer({"KC314221.JPG"});
-    transfer.record.Label3.setText("KC111111.JPGという名前で保存しました。");
-    transfer.record.Timer1.setInterval(5000);
-    transfer.copy.failures = {TransferFailure::SourceMissing};
-    try {
-        TransferPhoto(transfer.fields, transfer.random, transfer.copy);
-        FAIL() << "no error";
-    } catch (const TransferError& error) {
-        EXPECT_EQ(error.failure(), TransferFailure::SourceMissing);
+// A failure stops an earlier confirmation's clear, which would empty the path being corrected.
+TEST(TransferPhoto, AFailedCopyStopsThePendingClear) {
+    const struct {
+        const char* status;
+        int interval;
+        const char* statusAfter;
+    } cases[] = {
+        {"KC111111.JPGという名前で保存しました。", 5000, ""},
+        {"miniSDに移動させるファイルを選択してください。", 0,
+         "miniSDに移動させるファイルを選択してください。"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        Transfer transfer({"KC314221.JPG"});
+        transfer.record.Label3.setText(c.status);
+        transfer.record.Timer1.setInterval(c.interval);
+        transfer.copy.failures = {TransferFailure::SourceMissing};
+        try {
+            TransferPhoto(transfer.fields, transfer.random, transfer.copy);
+            ADD_FAILURE() << "no error";
+        } catch (const TransferError& error) {
+            EXPECT_EQ(error.failure(), TransferFailure::SourceMissing);
+        }
+        EXPECT_EQ(transfer.record.Text3.text(), "F:\\DCIM\\100KKC24\\KC314221.JPG");
+        EXPECT_EQ(transfer.record.Text4.text(), "KC314221.JPG");
+        EXPECT_EQ(transfer.record.Text5.text(), "1");
+        EXPECT_EQ(transfer.record.Label3.text(), c.statusAfter);
+        EXPECT_EQ(transfer.record.Timer1.interval(), 0);
+        EXPECT_EQ(transfer.record.Text1.text(), "/photos/hana.jpg");
+        EXPECT_EQ(transfer.log.size(), 13u) << "only a taken name is tried again";
     }
-    EXPECT_EQ(transfer.record.Text3.text(), "F:\\DCIM\\100KKC24\\KC314221.JPG");
-    EXPECT_EQ(transfer.record.Text4.text(), "KC314221.JPG");
-    EXPECT_EQ(transfer.record.Text5.text(), "1");
-    EXPECT_EQ(transfer.record.Label3.text(), "KC111111.JPGという名前で保存しました。");
-    EXPECT_EQ(transfer.record.Timer1.interval(), 5000);
-    EXPECT_EQ(transfer.log.size(), 13u) << "only a taken name is tried again";
 }
 
 TEST(TransferPhoto, DrawsAnotherNameWhenTheNameIsTaken) {
@@ -108,9 +133,51 @@ TEST(TransferPhoto, DrawsAnotherNameWhenTheNameIsTaken) {
     EXPECT_EQ(transfer.record.Label3.text(), "KC333333.JPGという名前で保存しました。");
 }
 
-TEST(TransferPhoto, GivesUpWhenNoNameIsFree) {
+std::vector<std::string> allNamesBut(const std::string& free) {
+    std::vector<std::string> names = {"NOTES.TXT", "PL111111.TMP"};
+    for (const std::string& name : AllPhotoNames())
+        if (name != free)
+            names.push_back(name);
+    return names;
+}
+
+TEST(TransferPhoto, ChoosesAmongTheListedFreeNamesAfterSomeTakenDraws) {
     Transfer transfer({"KC111111.JPG"});
-    transfer.copy.failures.assign(PhotoNameAttempts, TransferFailure::NameTaken);
+    transfer.copy.failures.assign(RandomDrawsBeforeListing, TransferFailure::NameTaken);
+    transfer.copy.folder = allNamesBut("KC342143.JPG");
+    TransferPhoto(transfer.fields, transfer.random, transfer.copy);
+
+    const std::vector<std::string> afterDraws(transfer.log.begin() + 13 * RandomDrawsBeforeListing,
+                                              transfer.log.end());
+    EXPECT_EQ(afterDraws, (std::vector<std::string>{
+                              "list F:\\DCIM\\100KKC24", "reseed", "next",
+                              "copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\KC342143.JPG"}));
+    EXPECT_EQ(transfer.record.Text4.text(), "KC342143.JPG");
+    EXPECT_EQ(transfer.record.Text5.text(), "3");
+    EXPECT_EQ(transfer.record.Label3.text(), "KC342143.JPGという名前で保存しました。");
+}
+
+TEST(TransferPhoto, ListedNamesAreChosenAtRandom) {
+    std::set<std::string> chosen;
+    for (const float draw : {0.0f, 0.5f, std::nextafter(1.0f, 0.0f)}) {
+        Transfer transfer({"KC111111.JPG"});
+        transfer.copy.failures.assign(RandomDrawsBeforeListing, TransferFailure::NameTaken);
+        transfer.copy.folder = {"KC111111.JPG"};
+        transfer.random = ScriptedRandom([&] {
+            std::vector<float> draws(6 * RandomDrawsBeforeListing, 0.0f);
+            draws.push_back(draw);
+            return draws;
+        }());
+        TransferPhoto(transfer.fields, transfer.random, transfer.copy);
+        chosen.insert(transfer.record.Text4.text());
+    }
+    EXPECT_EQ(chosen, (std::set<std::string>{"KC111112.JPG", "KC311111.JPG", "KC444444.JPG"}));
+}
+
+TEST(TransferPhoto, AFullFolderIsAnsweredOnceListed) {
+    Transfer transfer({"KC111111.JPG"});
+    transfer.copy.failures.assign(RandomDrawsBeforeListing, TransferFailure::NameTaken);
+    transfer.copy.folder = allNamesBut("");
     try {
         TransferPhoto(transfer.fields, transfer.random, transfer.copy);
         FAIL() << "no error";
@@ -119,9 +186,27 @@ TEST(TransferPhoto, GivesUpWhenNoNameIsFree) {
         EXPECT_NE(std::string(error.what()).find("「F:\\DCIM\\100KKC24」"), std::string::npos)
             << error.what();
     }
-    EXPECT_EQ(transfer.log.size(), 13u * PhotoNameAttempts);
+    EXPECT_EQ(transfer.log.size(), 13u * RandomDrawsBeforeListing + 1);
     EXPECT_EQ(transfer.record.Label3.text(), "");
     EXPECT_EQ(transfer.record.Timer1.interval(), 0);
+}
+
+// A name listed as free may be taken by another program before the copy gets to it.
+TEST(TransferPhoto, GivesUpAfterABoundedNumberOfListedChoices) {
+    Transfer transfer({"KC111111.JPG"});
+    transfer.copy.failures.assign(RandomDrawsBeforeListing + ListedChoices,
+                                  TransferFailure::NameTaken);
+    EXPECT_THROW(TransferPhoto(transfer.fields, transfer.random, transfer.copy), TransferError);
+    EXPECT_EQ(transfer.log.size(), 13u * RandomDrawsBeforeListing + 4u * ListedChoices);
+}
+
+TEST(TransferPhoto, PassesOnTheCopysWarningWithTheConfirmation) {
+    Transfer transfer({"KC314221.JPG"});
+    transfer.copy.warning = "not confirmed";
+    EXPECT_EQ(TransferPhoto(transfer.fields, transfer.random, transfer.copy).warning,
+              "not confirmed");
+    EXPECT_EQ(transfer.record.Label3.text(), "KC314221.JPGという名前で保存しました。");
+    EXPECT_EQ(transfer.record.Timer1.interval(), 5000);
 }
 
 TEST(TransferPhoto, EveryClickMakesANewName) {

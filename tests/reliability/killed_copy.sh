@@ -20,7 +20,7 @@ pid=$!
 # Killed once the temporary holds some, but not all, of the bytes.
 size=
 for _ in $(seq 2000); do
-    size=$(stat -c %s "$camera"/PLMK*.TMP 2>/dev/null | head -n 1 || true)
+    size=$(stat -c %s "$camera"/PL*.TMP 2>/dev/null | head -n 1 || true)
     [[ -n "$size" && "$size" -gt $((8 * 1024 * 1024)) ]] && break
     sleep 0.005
 done
@@ -31,10 +31,10 @@ echo "killed with $size bytes written"
 
 photos=$(ls "$camera" | grep -E '^KC[1-4]{6}\.JPG$' | sort)
 [[ "$photos" == "KC111111.JPG" ]] || fail "photos after the kill: $photos"
-ls "$camera"/PLMK*.TMP >/dev/null 2>&1 || fail "the killed transfer left no temporary to clean up"
+ls "$camera"/PL*.TMP >/dev/null 2>&1 || fail "the killed transfer left no temporary to clean up"
 
 status=$("$tool" "$work/small.jpg" F) || fail "next transfer: $status"
-ls "$camera"/PLMK*.TMP >/dev/null 2>&1 && fail "temporary still there after the next transfer"
+ls "$camera"/PL*.TMP >/dev/null 2>&1 && fail "temporary still there after the next transfer"
 [[ "$(cat "$camera/KC111111.JPG")" == "earlier photo" ]] || fail "earlier photo changed"
 [[ "$(cat "$camera/NOTES.TMP")" == "the phone's notes" ]] || fail "a file not ours was touched"
 [[ $(ls "$camera" | wc -l) == 3 ]] || fail "camera folder holds: $(ls "$camera")"

@@ -1,11 +1,24 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Failures a card or a disk can produce, named alike on every system.
-enum class Fault { None, AccessDenied, ReadOnly, DiskFull, Io, NotPermitted };
+enum class Fault {
+    None,
+    AccessDenied,
+    ReadOnly,
+    DiskFull,
+    Io,
+    NotPermitted,
+    DeviceGone,
+    InUse,
+    NameTooLong,
+    LinkLoop,
+};
 
 // Which calls of the card copy fail, and how; the system's own I/O layer for tests reads it.
 struct FaultPlan {
@@ -16,11 +29,33 @@ struct FaultPlan {
     std::optional<std::size_t> writeFailsAfter;
     Fault writeFault = Fault::Io;
     Fault flushFault = Fault::None;
+    // The flush of the folder, or of the file once it has its photo name, where that is its own.
+    Fault publishedFlushFault = Fault::None;
+    // Met in turn by the calls that publish the temporary under its photo name.
+    std::deque<Fault> publishFaults;
+    // Paths whose attributes or status cannot be read.
+    std::string lookupFailsFor;
+    Fault lookupFault = Fault::None;
+    // Runs once, after the first chunk of the source is read.
+    std::function<void()> afterFirstRead;
     std::optional<unsigned long long> freeBytes;
     std::function<void(const std::string& name)> beforePublish;
 
     int writes = 0;
     std::size_t bytesWritten = 0;
+
+    Fault nextPublishFault() {
+        if (publishFaults.empty())
+            return Fault::None;
+        const Fault fault = publishFaults.front();
+        publishFaults.pop_front();
+        return fault;
+    }
+
+    void readDone() {
+        if (afterFirstRead)
+            std::exchange(afterFirstRead, nullptr)();
+    }
 
     // How much of a write of `size` bytes goes through; 0 means the write fails.
     std::size_t allowedWrite(std::size_t size) {

@@ -25,10 +25,19 @@ public:
         return PosixIo::openAt(dirFd, name, flags, mode);
     }
 
+    int stat(const char* path, struct stat* info) override {
+        if (lookupFault != Fault::None && lookupFailsFor == path)
+            return fail(lookupFault);
+        return PosixIo::stat(path, info);
+    }
+
     ssize_t read(int fd, void* buffer, size_t size) override {
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
-        return PosixIo::read(fd, buffer, size);
+        const ssize_t got = PosixIo::read(fd, buffer, size);
+        if (got > 0)
+            readDone();
+        return got;
     }
 
     ssize_t write(int fd, const void* buffer, size_t size) override {
@@ -50,13 +59,19 @@ public:
         return result;
     }
 
+    // The file is flushed before it is published, its folder after.
     int fsync(int fd) override {
-        return flushFault != Fault::None ? fail(flushFault) : PosixIo::fsync(fd);
+        struct stat info {};
+        const bool folder = PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+        const Fault fault = folder ? publishedFlushFault : flushFault;
+        return fault != Fault::None ? fail(fault) : PosixIo::fsync(fd);
     }
 
     int renameNoReplace(int dirFd, const char* from, const char* to) override {
         if (beforePublish)
             beforePublish(to);
+        if (const Fault fault = nextPublishFault(); fault != Fault::None)
+            return fail(fault);
         if (renameNoReplaceError != 0)
             return fail(renameNoReplaceError);
         return PosixIo::renameNoReplace(dirFd, from, to);
@@ -81,6 +96,14 @@ private:
             return fail(ENOSPC);
         case Fault::NotPermitted:
             return fail(EPERM);
+        case Fault::DeviceGone:
+            return fail(ENODEV);
+        case Fault::InUse:
+            return fail(EBUSY);
+        case Fault::NameTooLong:
+            return fail(ENAMETOOLONG);
+        case Fault::LinkLoop:
+            return fail(ELOOP);
         case Fault::Io:
         case Fault::None:
             break;

@@ -16,10 +16,21 @@ public:
         return Win32Io::createFile(path, access, share, disposition);
     }
 
+    DWORD fileAttributes(const wchar_t* path) override {
+        if (lookupFault != Fault::None && narrow(path) == lookupFailsFor) {
+            ::SetLastError(code(lookupFault));
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        return Win32Io::fileAttributes(path);
+    }
+
     BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) override {
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
-        return Win32Io::readFile(file, buffer, size, read);
+        const BOOL result = Win32Io::readFile(file, buffer, size, read);
+        if (result && *read > 0)
+            readDone();
+        return result;
     }
 
     BOOL writeFile(HANDLE file, const void* buffer, DWORD size, DWORD* written) override {
@@ -32,8 +43,10 @@ public:
         return result;
     }
 
+    // The file is flushed once before it is published and once after.
     BOOL flushFileBuffers(HANDLE file) override {
-        return flushFault != Fault::None ? fail(flushFault) : Win32Io::flushFileBuffers(file);
+        const Fault fault = published_ ? publishedFlushFault : flushFault;
+        return fault != Fault::None ? fail(fault) : Win32Io::flushFileBuffers(file);
     }
 
     BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) override {
@@ -43,12 +56,15 @@ public:
         return result;
     }
 
-    BOOL moveFileNoReplace(const wchar_t* from, const wchar_t* to) override {
+    BOOL renameNoReplace(HANDLE file, const std::wstring& to) override {
         if (beforePublish) {
             const std::string target = narrow(to);
             beforePublish(target.substr(target.rfind('\\') + 1));
         }
-        return Win32Io::moveFileNoReplace(from, to);
+        if (const Fault fault = nextPublishFault(); fault != Fault::None)
+            return fail(fault);
+        published_ = Win32Io::renameNoReplace(file, to);
+        return published_;
     }
 
 private:
@@ -61,6 +77,14 @@ private:
             return ERROR_WRITE_PROTECT;
         case Fault::DiskFull:
             return ERROR_DISK_FULL;
+        case Fault::DeviceGone:
+            return ERROR_DEVICE_REMOVED;
+        case Fault::InUse:
+            return ERROR_SHARING_VIOLATION;
+        case Fault::NameTooLong:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case Fault::LinkLoop:
+            return 1921; // ERROR_CANT_RESOLVE_FILENAME
         case Fault::Io:
         case Fault::None:
             break;
@@ -77,4 +101,5 @@ private:
     }
 
     int reads_ = 0;
+    bool published_ = false;
 };

@@ -29,9 +29,11 @@ class RecordingMessageBox : public MessageBox {
 public:
     void show(const QString& text) override { boxes << text; }
     void showError(const QString& text) override { errors << text; }
+    void showWarning(const QString& text) override { warnings << text; }
 
     QStringList boxes;
     QStringList errors;
+    QStringList warnings;
 };
 
 class RecordingProgramEnd : public ProgramEnd {

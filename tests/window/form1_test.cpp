@@ -16,7 +16,7 @@
 
 class ThrowingCopy : public FileCopy {
 public:
-    void copy(const std::string&, const std::string&) override {
+    CopyOutcome copy(const std::string&, const std::string&) override {
         throw std::runtime_error("out of memory");
     }
 };
