@@ -71,20 +71,20 @@ public:
         refuseTakenName(folder.get(), photo);
         recoverAbandonedTemporaries(folder.get());
 
-        const std::string temporary = temporaryNameFor(photo);
+        temporary_ = temporaryNameFor(photo);
         // Held open, and so locked, until published: no other transfer's clean-up may take it.
-        FileDescriptor output(io_, createTemporary(folder.get(), temporary));
+        FileDescriptor output(io_, createTemporary(folder.get(), photo));
         try {
             copyBytes(input.get(), output.get());
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
             io_.setModificationTime(output.get(), sourceInfo_.st_mtim);
             if (io_.fsync(output.get()) != 0)
                 throw writeError(errno, output.get(), 1);
-            publish(folder.get(), temporary, photo);
+            publish(folder.get(), photo);
         } catch (...) {
             // Removed without truncating first: a file system that just ran full may damage
             // itself when a full file is shortened.
-            io_.unlinkAt(folder.get(), temporary.c_str());
+            io_.unlinkAt(folder.get(), temporary_.c_str());
             throw;
         }
         // The photo is in place; what fails from here on is only the card's confirmation.
@@ -156,25 +156,19 @@ private:
 
     // Temporaries of transfers that were killed: those still being written to are locked by
     // their writers and stay. One killed while publishing without an exclusive rename is
-    // finished when it was complete and had claimed its name, and removed otherwise.
+    // finished when it was ready and had claimed its name, and removed otherwise.
     void recoverAbandonedTemporaries(int folder) {
-        const std::vector<std::string> names = io_.listFolder(folder);
-        for (const std::string& name : names) {
-            const auto photo = photoOfTemporary(name);
-            if (!photo)
+        for (const std::string& name : io_.listFolder(folder)) {
+            const auto written = photoOfTemporary(name);
+            const auto ready = photoOfReady(name);
+            if (!written && !ready)
                 continue;
             FileDescriptor abandoned(io_, openAbandoned(folder, name));
             if (abandoned.get() < 0)
                 continue;
-            if (exists(folder, readyMarkerFor(*photo)) && isEmptyClaim(folder, *photo))
-                io_.renameAt(folder, name.c_str(), photo->c_str());
+            if (ready && isEmptyClaim(folder, *ready))
+                io_.renameAt(folder, name.c_str(), ready->c_str());
             else
-                io_.unlinkAt(folder, name.c_str());
-        }
-        // A marker outlives its temporary only when the transfer ended before removing it.
-        for (const std::string& name : names) {
-            const auto photo = photoOfReadyMarker(name);
-            if (photo && !exists(folder, temporaryNameFor(*photo)) && errno == ENOENT)
                 io_.unlinkAt(folder, name.c_str());
         }
     }
@@ -219,9 +213,9 @@ private:
     }
 
     // The temporary's name is the photo's, so a second transfer of the same name is refused here.
-    int createTemporary(int folder, const std::string& name) {
-        FileDescriptor file(io_,
-                            io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+    int createTemporary(int folder, const std::string& photo) {
+        const char* name = temporary_.c_str();
+        FileDescriptor file(io_, io_.openAt(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0644));
         if (file.get() < 0) {
             if (errno == EEXIST)
                 throw transfer_errors::destinationExists(destinationText_);
@@ -233,9 +227,14 @@ private:
             throw transfer_errors::destinationExists(destinationText_);
         struct stat opened {}, named {};
         if (io_.fstat(file.get(), &opened) != 0 ||
-            io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFile(opened, named))
+            io_.fstatAt(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, named))
             throw transfer_errors::destinationExists(destinationText_);
+        // Another transfer of this name may be between its two renames; looked at only now that
+        // our temporary keeps any other from starting.
+        if (exists(folder, readyNameFor(photo))) {
+            io_.unlinkAt(folder, name);
+            throw transfer_errors::destinationExists(destinationText_);
+        }
         return file.release();
     }
 
@@ -298,57 +297,56 @@ private:
         return transfer_errors::ioError(destinationText_, errnoText(error));
     }
 
-    void publish(int folder, const std::string& temporary, const std::string& photo) {
-        if (io_.renameNoReplace(folder, temporary.c_str(), photo.c_str()) == 0)
+    void publish(int folder, const std::string& photo) {
+        const char* temporary = temporary_.c_str();
+        if (io_.renameNoReplace(folder, temporary, photo.c_str()) == 0)
             return;
         if (errno == EEXIST)
             throw transfer_errors::destinationExists(destinationText_);
         if (!isOneOf(errno, {EINVAL, ENOSYS, ENOTSUP}))
             throw writeError(errno, -1, 1);
         // A hard link cannot replace either.
-        if (io_.linkAt(folder, temporary.c_str(), photo.c_str()) == 0) {
+        if (io_.linkAt(folder, temporary, photo.c_str()) == 0) {
             // Should this fail, the next transfer's clean-up removes the second name.
-            io_.unlinkAt(folder, temporary.c_str());
+            io_.unlinkAt(folder, temporary);
             return;
         }
         if (errno == EEXIST)
             throw transfer_errors::destinationExists(destinationText_);
         if (!isOneOf(errno, {EPERM, ENOTSUP, ENOSYS, EMLINK, EXDEV}))
             throw writeError(errno, -1, 1);
-        publishByClaim(folder, temporary, photo);
+        publishByClaim(folder, photo);
     }
 
     // Where there are no hard links (FAT), the name is claimed with an exclusive create and the
-    // temporary renamed over the claim. The ready marker, made first, tells the next transfer
-    // that an empty photo of this name is our claim and the temporary complete.
-    void publishByClaim(int folder, const std::string& temporary, const std::string& photo) {
-        const std::string marker = readyMarkerFor(photo);
-        const int ready = io_.openAt(folder, marker.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (ready < 0)
+    // temporary renamed over the claim. Renamed to its ready name first, it tells the next
+    // transfer that it is complete and that an empty photo of its name is its claim.
+    void publishByClaim(int folder, const std::string& photo) {
+        const std::string ready = readyNameFor(photo);
+        // No other transfer uses this name while our temporary holds the photo's.
+        if (io_.renameAt(folder, temporary_.c_str(), ready.c_str()) != 0)
             throw writeError(errno, -1, 1);
-        io_.close(ready);
+        temporary_ = ready;
         const int claim = io_.openAt(folder, photo.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (claim < 0) {
-            const int error = errno;
-            io_.unlinkAt(folder, marker.c_str());
-            if (error == EEXIST)
+            if (errno == EEXIST)
                 throw transfer_errors::destinationExists(destinationText_);
-            throw writeError(error, -1, 1);
+            throw writeError(errno, -1, 1);
         }
         io_.close(claim);
-        if (io_.renameAt(folder, temporary.c_str(), photo.c_str()) != 0) {
+        if (io_.renameAt(folder, ready.c_str(), photo.c_str()) != 0) {
             const int error = errno;
             io_.unlinkAt(folder, photo.c_str());
-            io_.unlinkAt(folder, marker.c_str());
             throw writeError(error, -1, 1);
         }
-        io_.unlinkAt(folder, marker.c_str());
     }
 
     PosixIo& io_;
     const std::string& sourceText_;
     const std::string& destinationText_;
     std::filesystem::path folderPath_;
+    // The temporary's name of the moment.
+    std::string temporary_;
     int input_ = -1;
     struct stat sourceInfo_ {};
 };

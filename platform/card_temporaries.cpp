@@ -28,7 +28,7 @@ std::string temporaryNameFor(const std::string& photoName) {
     return "PL" + photoName.substr(2, digitCount) + ".TMP";
 }
 
-std::string readyMarkerFor(const std::string& photoName) {
+std::string readyNameFor(const std::string& photoName) {
     return "PR" + photoName.substr(2, digitCount) + ".TMP";
 }
 
@@ -37,7 +37,7 @@ std::optional<std::string> photoOfTemporary(const std::string& name) {
     return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;
 }
 
-std::optional<std::string> photoOfReadyMarker(const std::string& name) {
+std::optional<std::string> photoOfReady(const std::string& name) {
     const auto digits = digitsOf(name, "PR", ".TMP");
     return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;
 }

@@ -238,13 +238,10 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
         Files after;
     } cases[] = {
         {"while writing", {{"PL123456.TMP", "half"}}, {}},
-        {"after the ready marker", {{"PL123456.TMP", "whole"}, {"PR123456.TMP", ""}}, {}},
-        {"after the claim",
-         {{"PL123456.TMP", "whole"}, {"PR123456.TMP", ""}, {"KC123456.JPG", ""}},
+        {"once ready", {{"PR123456.TMP", "whole"}}, {}},
+        {"after the claim", {{"PR123456.TMP", "whole"}, {"KC123456.JPG", ""}},
          {{"KC123456.JPG", "whole"}}},
-        {"after the rename", {{"PR123456.TMP", ""}, {"KC123456.JPG", "whole"}},
-         {{"KC123456.JPG", "whole"}}},
-        {"an empty photo of the phone's, no marker",
+        {"while writing, beside an empty photo of the phone's",
          {{"PL123456.TMP", "half"}, {"KC123456.JPG", ""}},
          {{"KC123456.JPG", ""}}},
     };
@@ -271,7 +268,11 @@ TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
     ASSERT_EQ(beforePublish.size(), 1u);
     const auto& [temporary, content] = *beforePublish.begin();
     EXPECT_EQ(photoOfTemporary(temporary), "KC123413.JPG") << temporary;
+#ifdef _WIN32
+    EXPECT_EQ(content, "") << "held without sharing, so no other program can read or remove it";
+#else
     EXPECT_EQ(content, "complete");
+#endif
 }
 
 TEST_F(CardCopy, ASourceThatChangesDuringTheCopyIsNotSaved) {

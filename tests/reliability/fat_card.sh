@@ -2,31 +2,12 @@
 # Transfers onto a real FAT16 file system mounted through FUSE, then checks the image offline.
 set -euo pipefail
 tool=$1
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[[ $(id -u) == 0 && -c /dev/fuse ]] || skip "needs root and /dev/fuse"
-for command in fusefat mkfs.fat fsck.fat mcopy fusermount; do
-    command -v "$command" >/dev/null || fail "$command is not installed"
-done
+source "$(dirname "$0")/fat_mount.sh"
 
 work=$(mktemp -d)
-cleanup() {
-    mountpoint -q "$work/mnt" && fusermount -u "$work/mnt"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/mnt" "$work/config/pelmarok/drives" "$work/sources" "$work/back"
-ln -s "$work/mnt" "$work/config/pelmarok/drives/m"
-export XDG_CONFIG_HOME="$work/config"
-
-dd if=/dev/zero of="$work/card.img" bs=1M count=16 status=none
-mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
-mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
-# In the foreground, so that its end can be waited for after unmounting.
-fusefat -f -o rw+ "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
-driver=$!
-for _ in $(seq 100); do mountpoint -q "$work/mnt" && break; sleep 0.05; done
-mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
+trap remove_work EXIT
+mkdir -p "$work/sources" "$work/back"
+mount_fat_card
 
 declare -A sources
 for size in 0 1 5000 1048576 3000001; do
@@ -48,9 +29,7 @@ after=$(ls "$work/mnt/DCIM/100KKC24" | sort)
 [[ "$before" == "$after" ]] || fail "full card left files behind: $after"
 echo "full card refused cleanly"
 
-fusermount -u "$work/mnt"
-wait "$driver" || fail "fusefat ended badly: $(cat "$work/fusefat.log")"
-fsck.fat -n "$work/card.img" || fail "the FAT image is damaged"
+check_fat_image
 # fusefat leaves the second FAT entry at 0x8000 where mtools wants 0xFFFF; fsck.fat has judged
 # the image, so mtools may skip its own checks.
 export MTOOLS_SKIP_CHECK=1

@@ -1,0 +1,40 @@
+# Sourced by the card tests: a 16 MiB FAT16 image mounted through FUSE at $work/mnt as drive M,
+# with its camera folder. Needs $work; sets $driver to the FUSE daemon's process.
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mount_fat_card() {
+    [[ $(id -u) == 0 && -c /dev/fuse ]] || skip "needs root and /dev/fuse"
+    local command
+    for command in fusefat mkfs.fat fsck.fat mcopy fusermount; do
+        command -v "$command" >/dev/null || fail "$command is not installed"
+    done
+    mkdir -p "$work/mnt" "$work/config/pelmarok/drives"
+    ln -sfn "$work/mnt" "$work/config/pelmarok/drives/m"
+    export XDG_CONFIG_HOME="$work/config"
+    dd if=/dev/zero of="$work/card.img" bs=1M count=16 status=none
+    mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
+    mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
+    # In the foreground, so that its end can be waited for after unmounting.
+    fusefat -f -o rw+ "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
+    driver=$!
+    for _ in $(seq 100); do mountpoint -q "$work/mnt" && break; sleep 0.05; done
+    mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
+}
+
+unmount_fat_card() {
+    mountpoint -q "$work/mnt" && fusermount -u "$work/mnt"
+    [[ -n "${driver:-}" ]] && { wait "$driver" || fail "fusefat ended badly: $(cat "$work/fusefat.log")"; }
+    driver=
+}
+
+# Unmounts and judges the image offline.
+check_fat_image() {
+    unmount_fat_card
+    fsck.fat -n "$work/card.img" || fail "the FAT image is damaged"
+}
+
+remove_work() {
+    mountpoint -q "$work/mnt" && fusermount -u "$work/mnt"
+    rm -rf "$work"
+}
