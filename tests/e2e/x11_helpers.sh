@@ -5,8 +5,9 @@ fail() {
     exit 1
 }
 
+# xprop escapes text outside a UTF-8 locale, and the caller's locale may be none at all.
 window_title() {
-    xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+    LC_ALL=C.UTF-8 xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
 }
 
 # Ids of the program's mapped top-level windows.
