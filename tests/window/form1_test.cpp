@@ -1,5 +1,6 @@
 #include "card_file_copy.h"
 #include "clock_random_source.h"
+#include "faulty_io.h"
 #include "form1.h"
 #include "japanese_fonts.h"
 #include "scripted_random.h"
@@ -283,6 +284,37 @@ private slots:
         QCOMPARE(treeContents(root.path() / "card"), cardBefore);
         QVERIFY(form->isVisible());
         QCOMPARE(end.ends, 0);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The earlier confirmation's clear would empty the path the user is correcting.
+    void aFailureSoonAfterASuccessStopsThePendingClear() {
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        control<QPushButton>("Command1")->click();
+        QCOMPARE(timer()->interval(), 5000);
+        const QString mistyped = QString::fromStdString((root.path() / "hana.jgp").string());
+        field("Text1")->setText(mistyped);
+        control<QPushButton>("Command1")->click();
+        QCOMPARE(messages.errors.size(), 1);
+        QCOMPARE(timer()->interval(), 0);
+        QCOMPARE(status(), "");
+        QCOMPARE(field("Text1")->text(), mistyped);
+    }
+
+    // A second press would make a duplicate, so the photo is confirmed and the doubt told.
+    void aPhotoTheCardDidNotConfirmIsSavedWithAWarning() {
+        FaultyIo doubtfulCard;
+        doubtfulCard.publishedFlushFault = Fault::Io;
+        CardFileCopy doubtfulCopy(DriveTable(root.path() / "drives"), doubtfulCard);
+        rebuild(doubtfulCopy);
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        control<QPushButton>("Command1")->click();
+        QCOMPARE(messages.errors, QStringList());
+        QCOMPARE(messages.warnings.size(), 1);
+        QVERIFY2(messages.warnings[0].contains("KC123413.JPG"), qPrintable(messages.warnings[0]));
+        QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
+        QCOMPARE(timer()->interval(), 5000);
+        QCOMPARE(readFile(camera / "KC123413.JPG"), "photo");
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
