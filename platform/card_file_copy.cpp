@@ -140,7 +140,7 @@ private:
             return fd;
         const int error = errno;
         if (isOneOf(error, {ENOENT, ENOTDIR}))
-            throw transfer_errors::cameraFolderMissing(folderText());
+            throw transfer_errors::cameraFolderMissing(folderText(), folderPath_.string());
         if (error == ENAMETOOLONG)
             throw transfer_errors::pathTooLong(folderText());
         if (error == ELOOP)
@@ -353,7 +353,20 @@ private:
 
 } // namespace
 
-CardFileCopy::CardFileCopy(DriveTable drives, PosixIo& io) : drives_(std::move(drives)), io_(io) {}
+CardFileCopy::CardFileCopy(DriveTable drives, PosixIo& io, VolumeList volumes)
+    : drives_(std::move(drives)), io_(io), volumes_(std::move(volumes)) {}
+
+std::filesystem::path CardFileCopy::resolve(const DrivePath& path) const {
+    if (const auto native = drives_.resolve(path))
+        return *native;
+    const auto target = drives_.target(path.letter);
+    std::optional<std::filesystem::path> card;
+    if (volumes_)
+        if (const auto cards = phoneCards(volumes_()); !cards.empty())
+            card = cards.front().mountPoint;
+    throw transfer_errors::driveNotFound(path.letter, target ? target->string() : std::string{},
+                                         drives_.mapCommand(path.letter, card));
+}
 
 std::filesystem::path CardFileCopy::resolveSource(const std::string& source) const {
     if (!startsWithDriveLetter(source))
@@ -362,20 +375,14 @@ std::filesystem::path CardFileCopy::resolveSource(const std::string& source) con
     const auto parsed = parseDrivePath(source);
     if (!parsed)
         throw transfer_errors::sourceMissing(source);
-    const auto native = drives_.resolve(*parsed);
-    if (!native)
-        throw transfer_errors::driveNotFound(source, drives_.folder().string());
-    return *native;
+    return resolve(*parsed);
 }
 
 std::filesystem::path CardFileCopy::resolveDestination(const std::string& destination) const {
     const auto parsed = parseDrivePath(destination);
     if (!parsed)
         throw transfer_errors::invalidDestination(destination);
-    const auto native = drives_.resolve(*parsed);
-    if (!native)
-        throw transfer_errors::driveNotFound(destination, drives_.folder().string());
-    return *native;
+    return resolve(*parsed);
 }
 
 CopyOutcome CardFileCopy::copy(const std::string& source, const std::string& destination) {

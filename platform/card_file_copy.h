@@ -1,17 +1,22 @@
 #pragma once
 
+#include "card_finder.h"
 #include "drive_path.h"
 #include "file_copy.h"
 #include "posix_io.h"
 
 #include <filesystem>
+#include <functional>
 
 // Copies onto a card the way a camera would want it: the bytes go to a temporary that the phone
 // does not list, and only a complete, flushed file is renamed to its photo name, never over an
 // existing one.
 class CardFileCopy : public FileCopy {
 public:
-    CardFileCopy(DriveTable drives, PosixIo& io);
+    using VolumeList = std::function<std::vector<Volume>()>;
+
+    // The mounted volumes, where known, let a message name the card to map a letter to.
+    CardFileCopy(DriveTable drives, PosixIo& io, VolumeList volumes = {});
 
     CopyOutcome copy(const std::string& source, const std::string& destination) override;
     std::vector<std::string> namesBeside(const std::string& destination) override;
@@ -19,7 +24,9 @@ public:
 private:
     std::filesystem::path resolveSource(const std::string& source) const;
     std::filesystem::path resolveDestination(const std::string& destination) const;
+    std::filesystem::path resolve(const DrivePath& path) const;
 
     DriveTable drives_;
     PosixIo& io_;
+    VolumeList volumes_;
 };

@@ -80,3 +80,49 @@ std::optional<std::filesystem::path> DriveTable::resolve(const DrivePath& path) 
     }
     return std::nullopt;
 }
+
+bool DriveTable::isMapped(char letter) const {
+    return resolve(DrivePath{letter, {}}).has_value();
+}
+
+std::optional<std::filesystem::path> DriveTable::target(char letter) const {
+    for (const char name : {toLower(letter), toUpper(letter)}) {
+        std::error_code error;
+        const auto pointed = std::filesystem::read_symlink(folder_ / std::string(1, name), error);
+        if (!error)
+            return pointed;
+    }
+    return std::nullopt;
+}
+
+void DriveTable::map(char letter, const std::filesystem::path& mountPoint) const {
+    std::filesystem::create_directories(folder_);
+    const auto link = folder_ / std::string(1, toLower(letter));
+    const auto making = folder_ / ("." + std::string(1, toLower(letter)) + ".new");
+    std::filesystem::remove(making);
+    std::filesystem::create_directory_symlink(mountPoint, making);
+    std::filesystem::rename(making, link);
+    // An upper-case link of the same letter would otherwise still answer for it.
+    const auto upper = folder_ / std::string(1, toUpper(letter));
+    std::error_code ignored;
+    if (upper != link && std::filesystem::is_symlink(std::filesystem::symlink_status(upper)))
+        std::filesystem::remove(upper, ignored);
+}
+
+namespace {
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string DriveTable::mapCommand(char letter,
+                                   const std::optional<std::filesystem::path>& mountPoint) const {
+    const std::string card = mountPoint ? shellQuoted(mountPoint->string()) : "<miniSDのマウント先>";
+    return "mkdir -p " + shellQuoted(folder_.string()) + " && ln -sfn " + card + " " +
+           shellQuoted((folder_ / std::string(1, toLower(letter))).string());
+}

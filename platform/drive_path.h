@@ -35,6 +35,15 @@ public:
     // nothing when the letter is unmapped or its card is not there.
     std::optional<std::filesystem::path> resolve(const DrivePath& path) const;
 
+    bool isMapped(char letter) const;
+    // Where the letter's link points, also when nothing is there now.
+    std::optional<std::filesystem::path> target(char letter) const;
+    // Makes the letter mean this folder. The link is made under a temporary name and renamed
+    // into place, so that it is never half made. Throws std::filesystem::filesystem_error.
+    void map(char letter, const std::filesystem::path& mountPoint) const;
+    // The shell line that maps the letter by hand, to the card's mount point when it is known.
+    std::string mapCommand(char letter, const std::optional<std::filesystem::path>& mountPoint) const;
+
 private:
     std::filesystem::path folder_;
 };

@@ -90,12 +90,19 @@ TransferError linkLoop(const std::string& path) {
             quoted(path) + "はシンボリックリンクが循環しているため、開けません。"};
 }
 
-TransferError driveNotFound(const std::string& path, const std::string& driveTable) {
-    return {TransferFailure::DriveNotFound,
-            quoted(path) +
-                "のドライブが見つかりません。miniSDが差し込まれているか、"
-                "ドライブ文字が正しいか確かめてください。" +
-                (driveTable.empty() ? std::string{} : "\nドライブの割り当て: " + driveTable)};
+TransferError driveNotFound(char letter, const std::string& missingTarget,
+                            const std::string& mapCommand) {
+    const std::string drive = "ドライブ " + std::string(1, letter);
+    std::string message = drive +
+                          " が見つかりません。miniSDが差し込まれているか、"
+                          "ドライブ文字が正しいか確かめてください。";
+    if (!missingTarget.empty())
+        message += "\n" + drive + " は" + quoted(missingTarget) +
+                   "を指していますが、そのフォルダーがありません。";
+    if (!mapCommand.empty())
+        message += "\n" + drive + " を手で割り当てるには、端末で次のように入力してください:\n" +
+                   mapCommand;
+    return {TransferFailure::DriveNotFound, message};
 }
 
 TransferError invalidDestination(const std::string& destination) {
@@ -104,8 +111,9 @@ TransferError invalidDestination(const std::string& destination) {
                 "はパスとして正しくありません。ドライブ文字を1文字で記入してください。"};
 }
 
-TransferError cameraFolderMissing(const std::string& folder) {
-    return {TransferFailure::CameraFolderMissing, "フォルダー" + quoted(folder) +
+TransferError cameraFolderMissing(const std::string& folder, const std::string& nativeFolder) {
+    const std::string native = nativeFolder.empty() ? std::string{} : "（" + nativeFolder + "）";
+    return {TransferFailure::CameraFolderMissing, "フォルダー" + quoted(folder) + native +
                                                       "がありません。電話で一度写真を撮ってから、"
                                                       "もう一度お試しください。"};
 }

@@ -45,9 +45,12 @@ TransferError sourceInUse(const std::string& source);
 TransferError sourceChanged(const std::string& source);
 TransferError pathTooLong(const std::string& path);
 TransferError linkLoop(const std::string& path);
-TransferError driveNotFound(const std::string& path, const std::string& driveTable);
+// The letter's link points at missingTarget, when it has one; mapCommand maps it by hand.
+TransferError driveNotFound(char letter, const std::string& missingTarget = {},
+                            const std::string& mapCommand = {});
 TransferError invalidDestination(const std::string& destination);
-TransferError cameraFolderMissing(const std::string& folder);
+// nativeFolder: where the folder was looked for, where that is not the drive-letter form.
+TransferError cameraFolderMissing(const std::string& folder, const std::string& nativeFolder = {});
 TransferError destinationExists(const std::string& destination);
 TransferError noFreeName(const std::string& folder);
 TransferError cardFull(const std::string& destination);

@@ -139,7 +139,7 @@ private:
             throw transfer_errors::invalidDestination(destinationText_);
         const std::wstring root = widen(destinationText_.substr(0, 3));
         if (io_.fileAttributes(root.c_str()) == INVALID_FILE_ATTRIBUTES)
-            throw transfer_errors::driveNotFound(destinationText_, "");
+            throw transfer_errors::driveNotFound(destinationText_[0]);
         const DWORD folder = io_.fileAttributes(widen(folderText()).c_str());
         if (folder == INVALID_FILE_ATTRIBUTES) {
             const DWORD error = ::GetLastError();

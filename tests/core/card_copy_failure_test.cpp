@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Names { Source, Destination, CameraFolder };
+enum class Names { Source, Destination, CameraFolder, Drive };
 
 struct FailureCase {
     const char* what;
@@ -39,11 +39,16 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
     } catch (const TransferError& error) {
         EXPECT_EQ(failureName(error.failure()), failureName(GetParam().failure));
         const std::string destination = record.Text3.text();
-        const std::string named[] = {sourceText, destination,
-                                     destination.substr(0, destination.rfind('\\'))};
-        EXPECT_NE(std::string(error.what()).find("「" + named[static_cast<int>(GetParam().names)]),
+        const std::string named[] = {"「" + sourceText, "「" + destination,
+                                     "「" + destination.substr(0, destination.rfind('\\')),
+                                     "ドライブ " + drive};
+        EXPECT_NE(std::string(error.what()).find(named[static_cast<int>(GetParam().names)]),
                   std::string::npos)
             << error.what();
+        if (error.failure() == TransferFailure::DriveNotFound) {
+            EXPECT_EQ(std::string(error.what()).find("KC123413"), std::string::npos)
+                << "quotes a photo name that was never made: " << error.what();
+        }
         if (GetParam().detail != nullptr) {
             EXPECT_NE(std::string(error.what()).find(GetParam().detail), std::string::npos)
                 << error.what();
@@ -158,7 +163,7 @@ std::vector<FailureCase> failureCases() {
                         faults.secondReadFault = Fault::Io;
                         return largeSource(card);
                     }},
-        FailureCase{"unmapped drive", TransferFailure::DriveNotFound, Names::Destination,
+        FailureCase{"unmapped drive", TransferFailure::DriveNotFound, Names::Drive,
                     [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("G")};
                     }},

@@ -261,6 +261,50 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
 }
 #endif
 
+#ifndef _WIN32
+// The messages say what to do: which letter, where its link points, the line that maps it.
+TEST_F(CardCopy, AMissingDriveIsExplainedWithTheLineThatMapsIt) {
+    const auto card = root.path() / "media" / "MINISD";
+    std::filesystem::create_directories(card / "DCIM" / "100KKC24");
+    CardFileCopy copyWithCards(DriveTable(table), io, [&] {
+        return std::vector<Volume>{{root.path(), "ROOT"}, {card, "MINISD"}};
+    });
+    std::filesystem::create_directory_symlink(root.path() / "unplugged", table / "g");
+    const auto photo = source("a.jpg", "a");
+    const struct {
+        const char* drive;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"Q",
+         {"ドライブ Q", "ln -sfn '" + card.string() + "' '" + (table / "q").string() + "'"}},
+        {"G", {"ドライブ G", "「" + (root.path() / "unplugged").string() + "」を指して",
+               "ln -sfn '" + card.string() + "' '" + (table / "g").string() + "'"}},
+    };
+    for (const auto& c : cases) {
+        try {
+            copyWithCards.copy(photo, std::string(c.drive) + ":\\DCIM\\100KKC24\\KC123413.JPG");
+            ADD_FAILURE() << "copied";
+        } catch (const TransferError& error) {
+            EXPECT_EQ(error.failure(), TransferFailure::DriveNotFound);
+            for (const std::string& part : c.told)
+                EXPECT_NE(std::string(error.what()).find(part), std::string::npos)
+                    << part << " not in " << error.what();
+        }
+    }
+    try {
+        copyWithCards.copy(photo, "H:\\DCIM\\100KKC24\\KC123413.JPG");
+        ADD_FAILURE() << "copied";
+    } catch (const TransferError& error) {
+        EXPECT_EQ(error.failure(), TransferFailure::CameraFolderMissing);
+        EXPECT_NE(std::string(error.what())
+                      .find("「H:\\DCIM\\100KKC24」（" + (table / "h" / "DCIM" / "100KKC24").string() +
+                            "）"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+#endif
+
 TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
     std::map<std::string, std::string> beforePublish;
     io.beforePublish = [&](const std::string&) { beforePublish = folderContents(camera); };
