@@ -132,7 +132,15 @@ TransferFields Form1::fields() {
 void Form1::Command1_Click() {
     auto transferFields = fields();
     CopyOutcome outcome;
-    {
+    try {
+        const BusyCursor busy;
+        outcome = TransferPhoto(transferFields, services_.random, services_.copy);
+    } catch (const TransferError& error) {
+        // A phone's card is mounted but its letter not yet mapped: one answer maps it, and the
+        // same click goes on.
+        if (error.failure() != TransferFailure::DriveNotFound ||
+            !services_.drives.offer(Text2->text().toStdString()))
+            throw;
         const BusyCursor busy;
         outcome = TransferPhoto(transferFields, services_.random, services_.copy);
     }

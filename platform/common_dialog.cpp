@@ -1,10 +1,23 @@
 #include "common_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 void QtCommonDialog::ShowOpen() {
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow());
-    if (!chosen.isEmpty())
-        choose(chosen);
+    const QString chosen =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), startFolder());
+    if (chosen.isEmpty())
+        return;
+    choose(chosen);
+    lastFolder_ = QFileInfo(chosen).absolutePath();
+}
+
+QString QtCommonDialog::startFolder() const {
+    if (!lastFolder_.isEmpty())
+        return lastFolder_;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
 }

@@ -16,8 +16,14 @@ private:
     QString fileName_;
 };
 
-// Qt's file dialog as it comes: no filter, no title, no start folder, no options.
+// Qt's file dialog as it comes: no filter, no title, no options.
 class QtCommonDialog : public CommonDialog {
 public:
     void ShowOpen() override;
+    // The user's Pictures folder (the home folder where there is none), later the folder of the
+    // file last picked in this run.
+    QString startFolder() const;
+
+private:
+    QString lastFolder_;
 };

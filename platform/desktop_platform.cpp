@@ -1,12 +1,14 @@
 #include "desktop_platform.h"
 
 #include "japanese_fonts.h"
+#include "japanese_translation.h"
 #include "window_placement.h"
 
 #include <QApplication>
 
 DesktopPlatform::DesktopPlatform(WindowFactory mainWindowFactory)
-    : copy_(DriveTable(DriveTable::defaultFolder()), io_),
+    : copy_(DriveTable(DriveTable::defaultFolder()), io_, mountedVolumes),
+      drives_(DriveTable(DriveTable::defaultFolder()), messages_, mountedVolumes),
       mainWindowFactory_(std::move(mainWindowFactory)) {}
 
 DesktopPlatform::~DesktopPlatform() {
@@ -14,7 +16,7 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 PlatformServices DesktopPlatform::services() {
-    return {random_, copy_, kk_, messages_, end_};
+    return {random_, copy_, kk_, messages_, end_, drives_};
 }
 
 QWidget& DesktopPlatform::mainWindow() {
@@ -36,6 +38,7 @@ int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFac
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pelmarok");
     installJapaneseFonts();
+    installJapaneseTranslation();
     DesktopPlatform platform(std::move(mainWindow));
     const QPointer<QWidget> startup = startupWindow(platform.services(), platform).release();
     platform.show(*startup);

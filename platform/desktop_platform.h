@@ -32,6 +32,7 @@ private:
     QtCommonDialog kk_;
     QtMessageBox messages_;
     QtProgramEnd end_;
+    CardMapping drives_;
     WindowFactory mainWindowFactory_;
     QPointer<QWidget> mainWindow_;
 };

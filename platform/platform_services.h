@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common_dialog.h"
+#include "drive_mapping.h"
 #include "file_copy.h"
 #include "message_box.h"
 #include "program_end.h"
@@ -13,4 +14,5 @@ struct PlatformServices {
     CommonDialog& kk;
     MessageBox& messages;
     ProgramEnd& end;
+    DriveMapping& drives;
 };

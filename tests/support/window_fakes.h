@@ -30,10 +30,32 @@ public:
     void show(const QString& text) override { boxes << text; }
     void showError(const QString& text) override { errors << text; }
     void showWarning(const QString& text) override { warnings << text; }
+    bool ask(const QString& question) override {
+        questions << question;
+        return nextAnswer().value_or(-1) == 0;
+    }
+    std::optional<int> choose(const QString& question, const QStringList& items) override {
+        questions << question;
+        lists << items;
+        return nextAnswer();
+    }
 
     QStringList boxes;
     QStringList errors;
     QStringList warnings;
+    QStringList questions;
+    QList<QStringList> lists;
+    // For a question: 0 for はい, nothing for いいえ; for a list, the index picked.
+    std::deque<std::optional<int>> answers;
+
+private:
+    std::optional<int> nextAnswer() {
+        if (answers.empty())
+            return std::nullopt;
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
 };
 
 class RecordingProgramEnd : public ProgramEnd {

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 class ThrowingCopy : public FileCopy {
 public:
@@ -34,6 +35,8 @@ private:
     FakeCommonDialog kk;
     RecordingMessageBox messages;
     RecordingProgramEnd end;
+    std::vector<Volume> volumes;
+    std::unique_ptr<CardMapping> drives;
     std::unique_ptr<Form1> form;
 
     template <typename T> T* control(const char* name) {
@@ -53,7 +56,8 @@ private:
     }
 
     void rebuild(FileCopy& fileCopy) {
-        form = std::make_unique<Form1>(PlatformServices{*random, fileCopy, kk, messages, end});
+        form = std::make_unique<Form1>(
+            PlatformServices{*random, fileCopy, kk, messages, end, *drives});
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -66,6 +70,8 @@ private slots:
         std::filesystem::create_directory_symlink(root.path() / "card",
                                                   root.path() / "drives" / "f");
         copy = std::make_unique<CardFileCopy>(DriveTable(root.path() / "drives"), io);
+        drives = std::make_unique<CardMapping>(DriveTable(root.path() / "drives"), messages,
+                                               [this] { return volumes; });
     }
 
     void init() {
@@ -75,6 +81,7 @@ private slots:
         kk = FakeCommonDialog();
         messages = RecordingMessageBox();
         end = RecordingProgramEnd();
+        volumes.clear();
         rebuild(*copy);
     }
 
@@ -258,8 +265,7 @@ private slots:
                                           << "F"
                                           << "F:\\DCIM\\100KKC24";
         QTest::newRow("unmapped drive") << "photo"
-                                        << "Q"
-                                        << "Q:\\DCIM\\100KKC24\\KC123413.JPG";
+                                        << "Q" << QString::fromUtf8("ドライブ Q");
     }
 
     void aFailedExecuteIsShownAndTheWindowGoesOn() {
@@ -318,6 +324,62 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    void anUnmappedLetterIsMappedToAPhonesCardInOneAnswer_data() {
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<int>("answer"); // the card picked, or -1 for いいえ
+        QTest::newRow("one card, yes") << 1 << false << 0;
+        QTest::newRow("one card, no") << 1 << false << -1;
+        QTest::newRow("link to a card not inserted, yes") << 1 << true << 0;
+        QTest::newRow("two cards, the second") << 2 << false << 1;
+        QTest::newRow("two cards, no") << 2 << false << -1;
+    }
+
+    void anUnmappedLetterIsMappedToAPhonesCardInOneAnswer() {
+        QFETCH(int, cards);
+        QFETCH(bool, dangling);
+        QFETCH(int, answer);
+        const auto link = root.path() / "drives" / "g";
+        std::filesystem::remove(link);
+        if (dangling)
+            std::filesystem::create_directory_symlink(root.path() / "unplugged", link);
+        volumes = {{root.path(), "ROOT"}};
+        for (const char* label : {"MINISD", "SPARE"}) {
+            const auto mountPoint = root.path() / "media" / label;
+            std::filesystem::remove_all(mountPoint);
+            std::filesystem::create_directories(mountPoint / "DCIM" / "100KKC24");
+            if (static_cast<int>(volumes.size()) <= cards)
+                volumes.push_back({mountPoint, label});
+        }
+        messages.answers = {answer >= 0 ? std::optional<int>(answer) : std::nullopt};
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        field("Text2")->setText("g");
+        control<QPushButton>("Command1")->click();
+
+        QCOMPARE(messages.questions.size(), 1);
+        if (cards == 1)
+            QCOMPARE(messages.questions[0],
+                     QString::fromUtf8("ドライブ g として「MINISD」（%1）を使いますか？")
+                         .arg(QString::fromStdString(volumes[1].mountPoint.string())));
+        else
+            QCOMPARE(messages.lists.value(0).size(), 2);
+        if (answer >= 0) {
+            const auto card = volumes[static_cast<std::size_t>(answer) + 1].mountPoint;
+            QCOMPARE(messages.errors, QStringList());
+            QCOMPARE(std::filesystem::read_symlink(link), card);
+            // The first name was drawn for the attempt that found the letter unmapped.
+            QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC432143.JPG"), "photo");
+            QCOMPARE(status(), QString::fromUtf8("KC432143.JPGという名前で保存しました。"));
+        } else {
+            QCOMPARE(messages.errors.size(), 1);
+            QVERIFY2(messages.errors[0].contains(QString::fromUtf8("ドライブ g")),
+                     qPrintable(messages.errors[0]));
+            QCOMPARE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)), dangling);
+            QVERIFY(treeContents(root.path() / "media").count("MINISD/DCIM/100KKC24") == 1);
+            QCOMPARE(treeContents(root.path() / "media").size(), 6u);
+        }
+    }
+
     void anUnexpectedFailureIsShownToo() {
         ThrowingCopy failing;
         rebuild(failing);
@@ -349,3 +411,4 @@ private slots:
 
 QTEST_MAIN(Form1Test)
 #include "form1_test.moc"
+

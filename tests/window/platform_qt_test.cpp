@@ -1,6 +1,7 @@
 #include "common_dialog.h"
 #include "interval_timer.h"
 #include "japanese_fonts.h"
+#include "japanese_translation.h"
 #include "message_box.h"
 #include "temp_folder.h"
 
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +84,64 @@ private slots:
         whenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         kk.ShowOpen();
         QCOMPARE(kk.FileName(), QString::fromStdString(photo.string()));
+    }
+
+    void theOpenDialogStartsInPicturesThenWhereTheLastFileWas() {
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString homeText = QString::fromStdString(home.path().string());
+        QtCommonDialog kk;
+        QCOMPARE(kk.startFolder(), homeText);
+        std::filesystem::create_directories(home.path() / "Pictures");
+        QCOMPARE(kk.startFolder(), homeText + "/Pictures");
+
+        std::filesystem::create_directories(home.path() / "trip");
+        writeFile(home.path() / "trip" / "hana.jpg", "x");
+        QString shownIn;
+        whenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            shownIn = dialog->directory().absolutePath();
+            dialog->selectFile(homeText + "/trip/hana.jpg");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        kk.ShowOpen();
+        QCOMPARE(shownIn, homeText + "/Pictures");
+        QCOMPARE(kk.startFolder(), homeText + "/trip");
+    }
+
+    // The whole interface is Japanese, whatever the user's locale.
+    void qtsOwnTextsAreJapanese() {
+        QVERIFY(installJapaneseTranslation());
+        QtCommonDialog kk;
+        QString title;
+        QStringList buttons;
+        whenModalShows([&](QWidget* modal) {
+            title = modal->windowTitle();
+            for (const auto* button : modal->findChildren<QAbstractButton*>())
+                if (button->isVisible())
+                    buttons << button->text();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        kk.ShowOpen();
+        QCOMPARE(title, QString::fromUtf8("開く"));
+        QVERIFY2(buttons.contains(QString::fromUtf8("キャンセル")), qPrintable(buttons.join("|")));
+
+        QtMessageBox messages;
+        QStringList answers;
+        whenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            for (const auto* button : box->buttons())
+                answers << button->text();
+            QVERIFY(box->defaultButton() != nullptr);
+            answers << box->defaultButton()->text();
+            box->defaultButton()->click();
+        });
+        QVERIFY(messages.ask("question"));
+        QCOMPARE(answers, (QStringList{QString::fromUtf8("はい"), QString::fromUtf8("いいえ"),
+                                       QString::fromUtf8("はい")}));
     }
 
     void timersRunByTheirIntervalAlone() {

@@ -7,8 +7,6 @@ sources=$(mktemp -d)
 trap 'rm -rf "$sources"' EXIT
 mkdir -p "$sources/写真"
 head -c 5000 /dev/urandom >"$sources/写真/花の写真.jpg"
-# Wine reads the Unix command line in the caller's locale, which may be none.
-export LC_ALL=C.UTF-8
 output=$(bash "$here/run_with_cards.sh" "$build" "$wine" "$tool" "Z:$sources/写真/花の写真.jpg" F)
 echo "$output"
 [[ "$output" =~ KC[1-4]{6}\.JPG ]] || { echo "FAIL: no photo saved" >&2; exit 1; }

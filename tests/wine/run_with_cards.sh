@@ -5,6 +5,8 @@ set -euo pipefail
 build=$1 wine=$2
 shift 2
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names Unix files in the locale's encoding, and the caller may have no locale at all.
+export LC_ALL=C.UTF-8
 if [[ ! -d "$WINEPREFIX/dosdevices" ]]; then
     "$wine" wineboot --init >/dev/null 2>&1 || true
     "${wine%64}server" -w 2>/dev/null || wineserver -w 2>/dev/null || true

@@ -1,0 +1,69 @@
+#include "drive_mapping.h"
+
+#include "system_error_text.h"
+#include "transfer_error.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+namespace {
+
+QString describe(const Volume& card) {
+    return QString::fromUtf8("「%1」（%2）")
+        .arg(QString::fromStdString(card.label), QString::fromStdString(card.mountPoint.string()));
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+CardMapping::CardMapping(DriveTable table, MessageBox& messages, VolumeList volumes)
+    : table_(std::move(table)), messages_(messages), volumes_(std::move(volumes)) {}
+
+bool CardMapping::offer(const std::string& driveText) {
+    if (driveText.size() != 1 || !isAsciiLetter(driveText[0]) || table_.isMapped(driveText[0]))
+        return false;
+    const char letter = driveText[0];
+    const std::vector<Volume> cards = phoneCards(volumes_());
+    if (cards.empty())
+        return false;
+    const QString drive = QString::fromUtf8("ドライブ %1").arg(QChar(letter));
+    std::optional<int> chosen;
+    if (cards.size() == 1) {
+        if (messages_.ask(QString::fromUtf8("%1 として%2を使いますか？").arg(drive, describe(cards[0]))))
+            chosen = 0;
+    } else {
+        QStringList items;
+        for (const Volume& card : cards)
+            items << describe(card);
+        chosen = messages_.choose(
+            QString::fromUtf8("電話のminiSDが%1枚見つかりました。%2 として使うものを選んでください。")
+                .arg(cards.size())
+                .arg(drive),
+            items);
+    }
+    if (!chosen)
+        return false;
+    try {
+        table_.map(letter, cards[static_cast<std::size_t>(*chosen)].mountPoint);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw transfer_errors::ioError(table_.folder().string(), errnoText(error.code().value()));
+    }
+    return true;
+}
+
+std::vector<Volume> mountedVolumes() {
+    std::vector<Volume> volumes;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || !storage.isReady())
+            continue;
+        const QString root = storage.rootPath();
+        QString label = storage.name();
+        if (label.isEmpty())
+            label = QDir(root).dirName();
+        volumes.push_back({root.toStdString(), label.toStdString(), storage.isReadOnly()});
+    }
+    return volumes;
+}
