@@ -1,12 +1,14 @@
 #include "card_file_copy.h"
 
 #include "card_temporaries.h"
+#include "stream_hash.h"
 #include "system_error_text.h"
 #include "transfer_error.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -53,8 +55,10 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 // One copy from an opened source into the camera folder.
 class CopyJob {
 public:
-    CopyJob(PosixIo& io, const std::string& sourceText, const std::string& destinationText)
-        : io_(io), sourceText_(sourceText), destinationText_(destinationText) {}
+    CopyJob(PosixIo& io, const std::string& sourceText, const std::string& destinationText,
+            CopyProgress& progress)
+        : io_(io), sourceText_(sourceText), destinationText_(destinationText),
+          progress_(progress) {}
 
     // The source is checked first: it is what the user is most likely to have mistyped.
     void openSource(const std::filesystem::path& source) {
@@ -75,11 +79,13 @@ public:
         // Held open, and so locked, until published: no other transfer's clean-up may take it.
         FileDescriptor output(io_, createTemporary(folder.get(), photo));
         try {
-            copyBytes(input.get(), output.get());
+            const std::uint64_t written = copyBytes(input.get(), output.get());
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
             io_.setModificationTime(output.get(), sourceInfo_.st_mtim);
             if (io_.fsync(output.get()) != 0)
                 throw writeError(errno, output.get(), 1);
+            stopIfCancelled();
+            verify(folder.get(), output.get(), written);
             publish(folder.get(), photo);
         } catch (...) {
             // Removed without truncating first: a file system that just ran full may damage
@@ -238,13 +244,22 @@ private:
         return file.release();
     }
 
+    void stopIfCancelled() const {
+        if (progress_.cancelled())
+            throw transfer_errors::cancelled();
+    }
+
     // Counts what it copies and looks at the source again afterwards: a file that changed
-    // meanwhile would reach the card half old, half new, or cut short.
-    void copyBytes(int input, int output) {
+    // meanwhile would reach the card half old, half new, or cut short. Returns the hash of
+    // what was read.
+    std::uint64_t copyBytes(int input, int output) {
         const off_t expected = sourceInfo_.st_size;
+        const auto total = static_cast<std::uint64_t>(expected);
         std::vector<char> buffer(chunkSize);
+        StreamHash hash;
         off_t copied = 0;
         while (true) {
+            stopIfCancelled();
             const ssize_t got = io_.read(input, buffer.data(), buffer.size());
             if (got < 0) {
                 if (errno == EINTR)
@@ -253,6 +268,7 @@ private:
             }
             if (got == 0)
                 break;
+            hash.update(buffer.data(), static_cast<std::size_t>(got));
             for (ssize_t done = 0; done < got;) {
                 const ssize_t put =
                     io_.write(output, buffer.data() + done, static_cast<std::size_t>(got - done));
@@ -263,9 +279,13 @@ private:
                 }
                 done += put;
             }
+            // The card starts writing while the next chunk is read, so the final flush is short.
+            io_.startWriteBack(output, copied, got);
             copied += got;
             if (copied > expected)
                 throw transfer_errors::sourceChanged(sourceText_);
+            progress_.advanced(CopyProgress::Phase::Writing, static_cast<std::uint64_t>(copied),
+                               total);
         }
         struct stat after {};
         if (io_.fstat(input, &after) != 0)
@@ -274,6 +294,40 @@ private:
             !sameTime(after.st_mtim, sourceInfo_.st_mtim) ||
             !sameTime(after.st_ctim, sourceInfo_.st_ctim))
             throw transfer_errors::sourceChanged(sourceText_);
+        return hash.digest();
+    }
+
+    // Reads the flushed temporary back from the card, not from the cache: a failing or
+    // counterfeit card accepts the bytes and returns others.
+    void verify(int folder, int output, std::uint64_t expectedHash) {
+        io_.dropCache(output);
+        FileDescriptor written(
+            io_, io_.openAt(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+        if (written.get() < 0)
+            throw writeError(errno, -1, 1);
+        io_.dropCache(written.get());
+        const auto total = static_cast<std::uint64_t>(sourceInfo_.st_size);
+        std::vector<char> buffer(chunkSize);
+        StreamHash hash;
+        std::uint64_t read = 0;
+        while (true) {
+            stopIfCancelled();
+            const ssize_t got = io_.read(written.get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw writeError(errno, -1, 1);
+            }
+            if (got == 0)
+                break;
+            hash.update(buffer.data(), static_cast<std::size_t>(got));
+            read += static_cast<std::uint64_t>(got);
+            progress_.advanced(CopyProgress::Phase::Verifying, read, total);
+        }
+        // What was read back need not stay in memory either.
+        io_.dropCache(written.get());
+        if (read != total || hash.digest() != expectedHash)
+            throw transfer_errors::cardMismatch(destinationText_);
     }
 
     // Some file systems answer a full card with EPERM or EIO, so a failed write is also judged
@@ -345,6 +399,7 @@ private:
     const std::string& sourceText_;
     const std::string& destinationText_;
     std::filesystem::path folderPath_;
+    CopyProgress& progress_;
     // The temporary's name of the moment.
     std::string temporary_;
     int input_ = -1;
@@ -385,8 +440,9 @@ std::filesystem::path CardFileCopy::resolveDestination(const std::string& destin
     return resolve(*parsed);
 }
 
-CopyOutcome CardFileCopy::copy(const std::string& source, const std::string& destination) {
-    CopyJob job(io_, source, destination);
+CopyOutcome CardFileCopy::copy(const std::string& source, const std::string& destination,
+                               CopyProgress& progress) {
+    CopyJob job(io_, source, destination, progress);
     job.openSource(resolveSource(source));
     return job.writeTo(resolveDestination(destination));
 }

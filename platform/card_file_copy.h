@@ -18,7 +18,9 @@ public:
     // The mounted volumes, where known, let a message name the card to map a letter to.
     CardFileCopy(DriveTable drives, PosixIo& io, VolumeList volumes = {});
 
-    CopyOutcome copy(const std::string& source, const std::string& destination) override;
+    using FileCopy::copy;
+    CopyOutcome copy(const std::string& source, const std::string& destination,
+                     CopyProgress& progress) override;
     std::vector<std::string> namesBeside(const std::string& destination) override;
 
 private:

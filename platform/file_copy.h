@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,27 @@ struct CopyOutcome {
     std::string warning;
 };
 
+// Told how a copy gets on, and asked whether to stop; called on the thread that copies.
+class CopyProgress {
+public:
+    enum class Phase { Writing, Verifying };
+    virtual ~CopyProgress() = default;
+    virtual void advanced(Phase /*phase*/, std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+    virtual bool cancelled() const { return false; }
+};
+
 class FileCopy {
 public:
     virtual ~FileCopy() = default;
-    // Returns only once the destination holds a complete copy of the source; never replaces an
-    // existing destination. Throws TransferError, and then has left no new file.
-    virtual CopyOutcome copy(const std::string& source, const std::string& destination) = 0;
+    // Returns only once the destination holds a complete copy of the source, read back from
+    // the card; never replaces an existing destination. Throws TransferError, and then has left
+    // no new file.
+    virtual CopyOutcome copy(const std::string& source, const std::string& destination,
+                             CopyProgress& progress) = 0;
+    CopyOutcome copy(const std::string& source, const std::string& destination) {
+        CopyProgress quiet;
+        return copy(source, destination, quiet);
+    }
     // The names in the destination's folder, upper-cased; empty when it cannot be read.
     virtual std::vector<std::string> namesBeside(const std::string& /*destination*/) { return {}; }
 };

@@ -47,6 +47,14 @@ int PosixIo::fsync(int fd) {
     return ::fsync(fd);
 }
 
+int PosixIo::startWriteBack(int fd, off_t offset, off_t size) {
+    return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
+int PosixIo::dropCache(int fd) {
+    return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
 int PosixIo::close(int fd) {
     return ::close(fd);
 }

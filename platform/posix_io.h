@@ -22,6 +22,10 @@ public:
     virtual ssize_t write(int fd, const void* buffer, size_t size);
     virtual int setModificationTime(int fd, const struct timespec& time);
     virtual int fsync(int fd);
+    // Starts writing these bytes to the device without waiting (sync_file_range).
+    virtual int startWriteBack(int fd, off_t offset, off_t size);
+    // Drops the file's cached pages, so that the next read comes from the device.
+    virtual int dropCache(int fd);
     virtual int close(int fd);
     virtual int renameNoReplace(int dirFd, const char* from, const char* to);
     virtual int renameAt(int dirFd, const char* from, const char* to);

@@ -30,6 +30,10 @@ std::string_view failureName(TransferFailure failure) {
         return "card read-only";
     case TransferFailure::CardRemoved:
         return "card removed";
+    case TransferFailure::CardMismatch:
+        return "card returned other data";
+    case TransferFailure::Cancelled:
+        return "cancelled";
     case TransferFailure::IoError:
         return "I/O error";
     }
@@ -143,6 +147,17 @@ TransferError cardRemoved(const std::string& destination) {
     return {TransferFailure::CardRemoved,
             "保存中にminiSDが取り外されたため、" + quoted(destination) +
                 "を保存できませんでした。miniSDを差し込み直して、もう一度お試しください。"};
+}
+
+TransferError cardMismatch(const std::string& destination) {
+    return {TransferFailure::CardMismatch,
+            "miniSDから読み戻した" + quoted(destination) +
+                "がコピー元と違うため、保存しませんでした。miniSDが故障しているか、"
+                "容量を偽った製品の可能性があります。"};
+}
+
+TransferError cancelled() {
+    return {TransferFailure::Cancelled, "保存を取り消しました。miniSDは元のままです。"};
 }
 
 TransferError ioError(const std::string& destination, const std::string& detail) {

@@ -19,6 +19,8 @@ enum class TransferFailure {
     CardFull,
     CardReadOnly,
     CardRemoved,
+    CardMismatch,
+    Cancelled,
     IoError,
 };
 
@@ -56,6 +58,8 @@ TransferError noFreeName(const std::string& folder);
 TransferError cardFull(const std::string& destination);
 TransferError cardReadOnly(const std::string& destination);
 TransferError cardRemoved(const std::string& destination);
+TransferError cardMismatch(const std::string& destination);
+TransferError cancelled();
 TransferError ioError(const std::string& destination, const std::string& detail);
 
 // The photo is in place, but the card did not confirm that it is written for good.

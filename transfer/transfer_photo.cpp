@@ -14,10 +14,11 @@ void setDestination(TransferFields& fields) {
 }
 
 // Nothing when the name was taken meanwhile.
-std::optional<CopyOutcome> copyUnderCurrentName(TransferFields& fields, FileCopy& copy) {
+std::optional<CopyOutcome> copyUnderCurrentName(TransferFields& fields, FileCopy& copy,
+                                                CopyProgress& progress) {
     setDestination(fields);
     try {
-        return copy.copy(fields.Text1.text(), fields.Text3.text());
+        return copy.copy(fields.Text1.text(), fields.Text3.text(), progress);
     } catch (const TransferError& error) {
         if (error.failure() != TransferFailure::NameTaken)
             throw;
@@ -34,10 +35,11 @@ std::vector<std::string> freePhotoNames(const std::vector<std::string>& namesInF
     return free;
 }
 
-CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, FileCopy& copy) {
+CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, FileCopy& copy,
+                                  CopyProgress& progress) {
     for (int draw = 0; draw < RandomDrawsBeforeListing; ++draw) {
         GeneratePhotoName(random, fields.Text5, fields.Text4);
-        if (auto outcome = copyUnderCurrentName(fields, copy))
+        if (auto outcome = copyUnderCurrentName(fields, copy, progress))
             return *outcome;
     }
     for (int choice = 0; choice < ListedChoices; ++choice) {
@@ -51,7 +53,7 @@ CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, 
         const std::string& name = free[index];
         fields.Text5.setText(name.substr(7, 1));
         fields.Text4.setText(name);
-        if (auto outcome = copyUnderCurrentName(fields, copy))
+        if (auto outcome = copyUnderCurrentName(fields, copy, progress))
             return *outcome;
     }
     const std::string folder = fields.Text2.text() + std::string(CameraFolderText);
@@ -61,9 +63,15 @@ CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, 
 } // namespace
 
 CopyOutcome TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy) {
+    CopyProgress quiet;
+    return TransferPhoto(fields, random, copy, quiet);
+}
+
+CopyOutcome TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy,
+                          CopyProgress& progress) {
     CopyOutcome outcome;
     try {
-        outcome = transferUnderFreeName(fields, random, copy);
+        outcome = transferUnderFreeName(fields, random, copy, progress);
     } catch (...) {
         // The earlier confirmation's clear would empty a path the user is about to correct.
         if (fields.Timer1.interval() != 0) {

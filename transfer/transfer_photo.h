@@ -18,4 +18,6 @@ inline constexpr int ListedChoices = 8;
 // Copies Text1 onto the card named by Text2 under a new photo name, and returns the copy's
 // outcome. On failure throws TransferError with Text3 to Text5 written; a pending clear of an
 // earlier confirmation is stopped, and that confirmation taken from Label3.
+CopyOutcome TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy,
+                          CopyProgress& progress);
 CopyOutcome TransferPhoto(TransferFields& fields, RandomSource& random, FileCopy& copy);

@@ -10,9 +10,11 @@ namespace {
 class CountingCopy : public FileCopy {
 public:
     explicit CountingCopy(FileCopy& copy) : copy_(copy) {}
-    CopyOutcome copy(const std::string& source, const std::string& destination) override {
+    using FileCopy::copy;
+    CopyOutcome copy(const std::string& source, const std::string& destination,
+                     CopyProgress& progress) override {
         try {
-            return copy_.copy(source, destination);
+            return copy_.copy(source, destination, progress);
         } catch (const TransferError& error) {
             if (error.failure() == TransferFailure::NameTaken)
                 ++collisions;

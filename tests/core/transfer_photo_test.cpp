@@ -16,7 +16,9 @@ class RecordingCopy : public FileCopy {
 public:
     explicit RecordingCopy(std::vector<std::string>& log) : log_(log) {}
 
-    CopyOutcome copy(const std::string& source, const std::string& destination) override {
+    using FileCopy::copy;
+    CopyOutcome copy(const std::string& source, const std::string& destination,
+                     CopyProgress&) override {
         log_.push_back("copy " + source + " -> " + destination);
         if (!failures.empty()) {
             const auto failure = failures.front();

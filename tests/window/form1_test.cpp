@@ -18,7 +18,7 @@
 
 class ThrowingCopy : public FileCopy {
 public:
-    CopyOutcome copy(const std::string&, const std::string&) override {
+    CopyOutcome copy(const std::string&, const std::string&, CopyProgress&) override {
         throw std::runtime_error("out of memory");
     }
 };
