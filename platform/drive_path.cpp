@@ -1,6 +1,7 @@
 #include "drive_path.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -98,7 +99,10 @@ std::optional<std::filesystem::path> DriveTable::target(char letter) const {
 void DriveTable::map(char letter, const std::filesystem::path& mountPoint) const {
     std::filesystem::create_directories(folder_);
     const auto link = folder_ / std::string(1, toLower(letter));
-    const auto making = folder_ / ("." + std::string(1, toLower(letter)) + ".new");
+    std::string makingName = ".";
+    makingName.push_back(toLower(letter));
+    makingName.append(".new");
+    const auto making = folder_ / makingName;
     std::filesystem::remove(making);
     std::filesystem::create_directory_symlink(mountPoint, making);
     std::filesystem::rename(making, link);
@@ -112,17 +116,24 @@ void DriveTable::map(char letter, const std::filesystem::path& mountPoint) const
 namespace {
 
 std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    std::string quoted(1, '\'');
+    for (const char c : text) {
+        if (c == '\'')
+            quoted.append("'\\''");
+        else
+            quoted.push_back(c);
+    }
+    quoted.push_back('\'');
+    return quoted;
 }
 
 } // namespace
 
 std::string DriveTable::mapCommand(char letter,
                                    const std::optional<std::filesystem::path>& mountPoint) const {
-    const std::string card = mountPoint ? shellQuoted(mountPoint->string()) : "<miniSDのマウント先>";
-    return "mkdir -p " + shellQuoted(folder_.string()) + " && ln -sfn " + card + " " +
-           shellQuoted((folder_ / std::string(1, toLower(letter))).string());
+    std::ostringstream command;
+    command << "mkdir -p " << shellQuoted(folder_.string()) << " && ln -sfn "
+            << (mountPoint ? shellQuoted(mountPoint->string()) : "<miniSDのマウント先>") << ' '
+            << shellQuoted((folder_ / std::string(1, toLower(letter))).string());
+    return command.str();
 }

@@ -18,6 +18,11 @@ BOOL Win32Io::flushFileBuffers(HANDLE file) {
     return ::FlushFileBuffers(file);
 }
 
+BOOL Win32Io::rewind(HANDLE file) {
+    LARGE_INTEGER start{};
+    return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+}
+
 DWORD Win32Io::fileType(HANDLE file) {
     return ::GetFileType(file);
 }

@@ -14,6 +14,7 @@ public:
     virtual BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read);
     virtual BOOL writeFile(HANDLE file, const void* buffer, DWORD size, DWORD* written);
     virtual BOOL flushFileBuffers(HANDLE file);
+    virtual BOOL rewind(HANDLE file);
     virtual DWORD fileType(HANDLE file);
     virtual BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
     // Its change time, which BY_HANDLE_FILE_INFORMATION lacks.

@@ -2,10 +2,12 @@
 
 #include "card_temporaries.h"
 #include "drive_path.h"
+#include "stream_hash.h"
 #include "system_error_text.h"
 #include "transfer_error.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <initializer_list>
 #include <utility>
@@ -60,8 +62,10 @@ private:
 
 class CopyJob {
 public:
-    CopyJob(Win32Io& io, const std::string& sourceText, const std::string& destinationText)
-        : io_(io), sourceText_(sourceText), destinationText_(destinationText) {}
+    CopyJob(Win32Io& io, const std::string& sourceText, const std::string& destinationText,
+            CopyProgress& progress)
+        : io_(io), sourceText_(sourceText), destinationText_(destinationText),
+          progress_(progress) {}
 
     CopyOutcome run() {
         Handle input(io_, openSource());
@@ -72,11 +76,13 @@ public:
         // Held without sharing until published: no other transfer can open or remove it.
         Handle output(io_, createTemporary());
         try {
-            copyBytes(input.get(), output.get());
+            const std::uint64_t written = copyBytes(input.get(), output.get());
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
             io_.setLastWriteTime(output.get(), sourceInfo_.ftLastWriteTime);
             if (!io_.flushFileBuffers(output.get()))
                 throw writeError(::GetLastError(), 1);
+            stopIfCancelled();
+            verify(output.get(), written);
             publish(output.get());
         } catch (...) {
             io_.deleteOnClose(output.get());
@@ -180,7 +186,8 @@ private:
     HANDLE createTemporary() {
         const std::wstring path =
             widen(folderText()) + L"\\" + widen(temporaryNameFor(photoName()));
-        const HANDLE file = io_.createFile(path.c_str(), GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+        const HANDLE file =
+            io_.createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         const DWORD error = ::GetLastError();
@@ -189,19 +196,28 @@ private:
         throw writeError(error, 1);
     }
 
+    void stopIfCancelled() const {
+        if (progress_.cancelled())
+            throw transfer_errors::cancelled();
+    }
+
     // Counts what it copies and looks at the source again afterwards: a file that changed
-    // meanwhile would reach the card half old, half new, or cut short.
-    void copyBytes(HANDLE input, HANDLE output) {
+    // meanwhile would reach the card half old, half new, or cut short. Returns the hash of
+    // what was read.
+    std::uint64_t copyBytes(HANDLE input, HANDLE output) {
         const ULONGLONG expected = sizeOf(sourceInfo_);
         std::vector<char> buffer(chunkSize);
+        StreamHash hash;
         ULONGLONG copied = 0;
         while (true) {
+            stopIfCancelled();
             DWORD got = 0;
             if (!io_.readFile(input, buffer.data(), chunkSize, &got))
                 throw transfer_errors::sourceUnreadable(sourceText_,
                                                         windowsErrorText(::GetLastError()));
             if (got == 0)
                 break;
+            hash.update(buffer.data(), got);
             for (DWORD done = 0; done < got;) {
                 DWORD put = 0;
                 if (!io_.writeFile(output, buffer.data() + done, got - done, &put))
@@ -212,6 +228,7 @@ private:
             copied += got;
             if (copied > expected)
                 throw transfer_errors::sourceChanged(sourceText_);
+            progress_.advanced(CopyProgress::Phase::Writing, copied, expected);
         }
         BY_HANDLE_FILE_INFORMATION after{};
         FILE_BASIC_INFO afterTimes{};
@@ -222,6 +239,31 @@ private:
             !sameTime(after.ftLastWriteTime, sourceInfo_.ftLastWriteTime) ||
             afterTimes.ChangeTime.QuadPart != sourceTimes_.ChangeTime.QuadPart)
             throw transfer_errors::sourceChanged(sourceText_);
+        return hash.digest();
+    }
+
+    // Reads the flushed temporary back through its own handle, which no other program may
+    // open: a failing or counterfeit card accepts the bytes and returns others.
+    void verify(HANDLE output, std::uint64_t expectedHash) {
+        if (!io_.rewind(output))
+            throw writeError(::GetLastError(), 1);
+        const ULONGLONG total = sizeOf(sourceInfo_);
+        std::vector<char> buffer(chunkSize);
+        StreamHash hash;
+        ULONGLONG read = 0;
+        while (true) {
+            stopIfCancelled();
+            DWORD got = 0;
+            if (!io_.readFile(output, buffer.data(), chunkSize, &got))
+                throw writeError(::GetLastError(), 1);
+            if (got == 0)
+                break;
+            hash.update(buffer.data(), got);
+            read += got;
+            progress_.advanced(CopyProgress::Phase::Verifying, read, total);
+        }
+        if (read != total || hash.digest() != expectedHash)
+            throw transfer_errors::cardMismatch(destinationText_);
     }
 
     void publish(HANDLE output) {
@@ -260,6 +302,7 @@ private:
     Win32Io& io_;
     const std::string& sourceText_;
     const std::string& destinationText_;
+    CopyProgress& progress_;
     BY_HANDLE_FILE_INFORMATION sourceInfo_{};
     FILE_BASIC_INFO sourceTimes_{};
 };
@@ -290,8 +333,9 @@ std::string narrow(const std::wstring& utf16) {
 
 WindowsFileCopy::WindowsFileCopy(Win32Io& io) : io_(io) {}
 
-CopyOutcome WindowsFileCopy::copy(const std::string& source, const std::string& destination) {
-    return CopyJob(io_, source, destination).run();
+CopyOutcome WindowsFileCopy::copy(const std::string& source, const std::string& destination,
+                                  CopyProgress& progress) {
+    return CopyJob(io_, source, destination, progress).run();
 }
 
 std::vector<std::string> WindowsFileCopy::namesBeside(const std::string& destination) {

@@ -10,7 +10,9 @@ class WindowsFileCopy : public FileCopy {
 public:
     explicit WindowsFileCopy(Win32Io& io);
 
-    CopyOutcome copy(const std::string& source, const std::string& destination) override;
+    using FileCopy::copy;
+    CopyOutcome copy(const std::string& source, const std::string& destination,
+                     CopyProgress& progress) override;
     std::vector<std::string> namesBeside(const std::string& destination) override;
 
 private:
