@@ -349,6 +349,95 @@ TEST_F(CardCopy, ASourceThatChangesDuringTheCopyIsNotSaved) {
     }
 }
 
+// Asks to stop once the copy has reached a phase; records every step it is told of.
+class CancelAt : public CopyProgress {
+public:
+    explicit CancelAt(std::optional<Phase> phase = std::nullopt) : phase_(phase) {}
+    void advanced(Phase phase, std::uint64_t done, std::uint64_t total) override {
+        steps.push_back({phase, done, total});
+        if (phase == phase_)
+            cancel = true;
+    }
+    bool cancelled() const override { return cancel; }
+
+    struct Step {
+        Phase phase;
+        std::uint64_t done, total;
+        bool operator==(const Step&) const = default;
+    };
+    std::vector<Step> steps;
+    bool cancel = false;
+
+private:
+    std::optional<Phase> phase_;
+};
+
+TEST_F(CardCopy, TellsHowTheWritingAndTheReadingBackGetOn) {
+    constexpr std::uint64_t mib = 1 << 20;
+    const std::string content = randomBytes(2 * mib + 5, 4);
+    CancelAt progress;
+    ScriptedRandom random(drawsFor({"KC123413.JPG"}));
+    record.Text1.setText(source("a.jpg", content));
+    record.Text2.setText("F");
+    auto fields = record.fields();
+    TransferPhoto(fields, random, copy, progress);
+    using Phase = CopyProgress::Phase;
+    const std::uint64_t total = 2 * mib + 5;
+    EXPECT_EQ(progress.steps, (std::vector<CancelAt::Step>{{Phase::Writing, mib, total},
+                                                           {Phase::Writing, 2 * mib, total},
+                                                           {Phase::Writing, total, total},
+                                                           {Phase::Verifying, mib, total},
+                                                           {Phase::Verifying, 2 * mib, total},
+                                                           {Phase::Verifying, total, total}}));
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), content);
+}
+
+TEST_F(CardCopy, ACancelAtAnyPhaseLeavesTheCardAsItWas) {
+    using Phase = CopyProgress::Phase;
+    const struct {
+        const char* when;
+        std::optional<Phase> phase;
+        bool atFlush;
+    } cases[] = {
+        {"while writing", Phase::Writing, false},
+        {"while flushing", std::nullopt, true},
+        {"while reading back", Phase::Verifying, false},
+    };
+    writeFile(camera / "KC444444.JPG", "earlier photo");
+    const std::string text = source("large.jpg", randomBytes(3 << 20, 5));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const auto before = cards();
+        CancelAt progress(c.phase);
+        io.afterFileFlush = [&] { progress.cancel = c.atFlush || progress.cancel; };
+        try {
+            ScriptedRandom random(drawsFor({"KC123413.JPG"}));
+            record.Text1.setText(text);
+            record.Text2.setText("F");
+            auto fields = record.fields();
+            TransferPhoto(fields, random, copy, progress);
+            ADD_FAILURE() << "not cancelled";
+        } catch (const TransferError& error) {
+            EXPECT_EQ(error.failure(), TransferFailure::Cancelled);
+        }
+        EXPECT_EQ(cards(), before);
+    }
+}
+
+TEST_F(CardCopy, ACardThatReturnsOtherBytesIsCaught) {
+    io.corruptReadBack = true;
+    const std::string text = source("large.jpg", randomBytes(3 << 20, 6));
+    const auto before = cards();
+    try {
+        transfer(text);
+        ADD_FAILURE() << "saved";
+    } catch (const TransferError& error) {
+        EXPECT_EQ(error.failure(), TransferFailure::CardMismatch);
+        EXPECT_NE(std::string(error.what()).find("読み戻した"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(cards(), before);
+}
+
 // Once the photo has its name, a failed flush is a doubt to mention, not a failure to report:
 // a second try would make a duplicate.
 TEST_F(CardCopy, APhotoInPlaceWhoseFlushFailsIsSavedWithAWarning) {

@@ -60,13 +60,14 @@ public:
     }
 
     // One press of Execute that draws the given names in turn.
-    void transfer(const std::string& sourceText, const std::string& drive = "F",
-                  const std::vector<std::string>& names = {"KC123413.JPG"}) {
+    CopyOutcome transfer(const std::string& sourceText, const std::string& drive = "F",
+                         const std::vector<std::string>& names = {"KC123413.JPG"},
+                         CopyProgress&& progress = CopyProgress()) {
         ScriptedRandom random(drawsFor(names));
         record.Text1.setText(sourceText);
         record.Text2.setText(drive);
         auto fields = record.fields();
-        TransferPhoto(fields, random, copy);
+        return TransferPhoto(fields, random, copy, progress);
     }
 
     TempFolder root;

@@ -38,6 +38,10 @@ struct FaultPlan {
     Fault lookupFault = Fault::None;
     // Runs once, after the first chunk of the source is read.
     std::function<void()> afterFirstRead;
+    // Runs after the temporary is flushed, before it is read back.
+    std::function<void()> afterFileFlush;
+    // The card returns other bytes when the temporary is read back.
+    bool corruptReadBack = false;
     std::optional<unsigned long long> freeBytes;
     std::function<void(const std::string& name)> beforePublish;
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 
 // The real system calls, with the failures of the plan switched on.
 class FaultyIo : public PosixIo, public FaultPlan {
@@ -22,7 +23,10 @@ public:
     int openAt(int dirFd, const char* name, int flags, mode_t mode) override {
         if (createFault != Fault::None && (flags & O_CREAT))
             return fail(createFault);
-        return PosixIo::openAt(dirFd, name, flags, mode);
+        const int fd = PosixIo::openAt(dirFd, name, flags, mode);
+        if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && std::string(name).starts_with("P"))
+            readBack_ = fd;
+        return fd;
     }
 
     int stat(const char* path, struct stat* info) override {
@@ -35,7 +39,9 @@ public:
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
         const ssize_t got = PosixIo::read(fd, buffer, size);
-        if (got > 0)
+        if (got > 0 && fd == readBack_ && corruptReadBack)
+            static_cast<char*>(buffer)[got / 2] ^= 0x20;
+        else if (got > 0)
             readDone();
         return got;
     }
@@ -64,7 +70,12 @@ public:
         struct stat info {};
         const bool folder = PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
         const Fault fault = folder ? publishedFlushFault : flushFault;
-        return fault != Fault::None ? fail(fault) : PosixIo::fsync(fd);
+        if (fault != Fault::None)
+            return fail(fault);
+        const int result = PosixIo::fsync(fd);
+        if (!folder && afterFileFlush)
+            afterFileFlush();
+        return result;
     }
 
     int renameNoReplace(int dirFd, const char* from, const char* to) override {
@@ -75,6 +86,12 @@ public:
         if (renameNoReplaceError != 0)
             return fail(renameNoReplaceError);
         return PosixIo::renameNoReplace(dirFd, from, to);
+    }
+
+    int close(int fd) override {
+        if (fd == readBack_)
+            readBack_ = -1;
+        return PosixIo::close(fd);
     }
 
     int linkAt(int dirFd, const char* from, const char* to) override {
@@ -112,4 +129,5 @@ private:
     }
 
     int reads_ = 0;
+    int readBack_ = -1;
 };

@@ -10,6 +10,10 @@ public:
     HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) override {
         if (disposition == CREATE_NEW && createFault != Fault::None)
             return failHandle(createFault);
+        if (disposition == CREATE_NEW) {
+            temporary_ = Win32Io::createFile(path, access, share, disposition);
+            return temporary_;
+        }
         if (disposition == OPEN_EXISTING && sourceOpenFault != Fault::None &&
             narrow(path) == sourceOpenFailsFor)
             return failHandle(sourceOpenFault);
@@ -28,7 +32,9 @@ public:
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
         const BOOL result = Win32Io::readFile(file, buffer, size, read);
-        if (result && *read > 0)
+        if (result && *read > 0 && file == temporary_ && corruptReadBack)
+            static_cast<char*>(buffer)[*read / 2] ^= 0x20;
+        else if (result && *read > 0 && file != temporary_)
             readDone();
         return result;
     }
@@ -46,7 +52,12 @@ public:
     // The file is flushed once before it is published and once after.
     BOOL flushFileBuffers(HANDLE file) override {
         const Fault fault = published_ ? publishedFlushFault : flushFault;
-        return fault != Fault::None ? fail(fault) : Win32Io::flushFileBuffers(file);
+        if (fault != Fault::None)
+            return fail(fault);
+        const BOOL result = Win32Io::flushFileBuffers(file);
+        if (!published_ && afterFileFlush)
+            afterFileFlush();
+        return result;
     }
 
     BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) override {
@@ -102,4 +113,5 @@ private:
 
     int reads_ = 0;
     bool published_ = false;
+    HANDLE temporary_ = INVALID_HANDLE_VALUE;
 };
