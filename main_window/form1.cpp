@@ -6,6 +6,8 @@
 #include "window_placement.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QShortcut>
 #include <QFrame>
 #include <QIcon>
 #include <QLayout>
@@ -34,13 +36,6 @@ QPushButton* button(QWidget* client, const char* name, QRect place, const QStrin
     return button;
 }
 
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -62,8 +57,16 @@ Form1::Form1(PlatformServices services, QWidget* parent)
 
     Timer1 = new IntervalTimer(this);
     Timer1->setObjectName("Timer1");
-    connect(Timer1, &IntervalTimer::Timer, this,
-            [this] { reportFailures([this] { Timer1_Timer(); }); });
+    // The status tick never runs in the middle of a transfer; it comes again later.
+    connect(Timer1, &IntervalTimer::Timer, this, [this] {
+        if (!isCopying())
+            reportFailures([this] { Timer1_Timer(); });
+    });
+    auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel, &QShortcut::activated, this, [this] {
+        if (transfer_ != nullptr)
+            transfer_->cancel();
+    });
     connect(Command1, &QPushButton::clicked, this,
             [this] { reportFailures([this] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this,
@@ -130,22 +133,77 @@ TransferFields Form1::fields() {
 }
 
 void Form1::Command1_Click() {
-    auto transferFields = fields();
-    CopyOutcome outcome;
-    try {
-        const BusyCursor busy;
-        outcome = TransferPhoto(transferFields, services_.random, services_.copy);
-    } catch (const TransferError& error) {
-        // A phone's card is mounted but its letter not yet mapped: one answer maps it, and the
-        // same click goes on.
-        if (error.failure() != TransferFailure::DriveNotFound ||
-            !services_.drives.offer(Text2->text().toStdString()))
-            throw;
-        const BusyCursor busy;
-        outcome = TransferPhoto(transferFields, services_.random, services_.copy);
+    if (!isCopying())
+        startTransfer(false);
+}
+
+void Form1::startTransfer(bool letterJustMapped) {
+    statusBeforeCopy_ = Label3->text();
+    transfer_ = new BackgroundTransfer({Text1, Text2, Text3, Text4, Text5, Label3, Timer1},
+                                       services_.random, services_.copy, this);
+    connect(transfer_, &BackgroundTransfer::finished, this,
+            [this, letterJustMapped] { transferFinished(letterJustMapped); });
+    setCopying(true);
+    transfer_->start();
+}
+
+void Form1::transferFinished(bool letterJustMapped) {
+    const std::unique_ptr<BackgroundTransfer> finished(std::exchange(transfer_, nullptr));
+    setCopying(false);
+    // The progress shown meanwhile goes; what the transfer wrote stays.
+    if (!finished->wroteStatus())
+        Label3->setText(statusBeforeCopy_);
+    if (closeAfterCopy_ || endAfterCopy_) {
+        if (endAfterCopy_)
+            services_.end.end();
+        else
+            close();
+        return;
     }
-    if (!outcome.warning.empty())
-        services_.messages.showWarning(QString::fromStdString(outcome.warning));
+    reportFailures([&] {
+        try {
+            if (finished->failure())
+                std::rethrow_exception(finished->failure());
+        } catch (const TransferError& error) {
+            if (error.failure() == TransferFailure::Cancelled) {
+                Label3->setText(QString::fromUtf8("保存を取り消しました。"));
+                return;
+            }
+            // A phone's card is mounted but its letter not yet mapped: one answer maps it, and
+            // the same click goes on.
+            if (error.failure() == TransferFailure::DriveNotFound && !letterJustMapped &&
+                services_.drives.offer(Text2->text().toStdString())) {
+                startTransfer(true);
+                return;
+            }
+            throw;
+        }
+        if (!finished->outcome().warning.empty())
+            services_.messages.showWarning(QString::fromStdString(finished->outcome().warning));
+    });
+}
+
+// Nothing else starts while a copy runs, and the cursor says so.
+void Form1::setCopying(bool copying) {
+    Command1->setEnabled(!copying);
+    Command2->setEnabled(!copying);
+    Text1->setReadOnly(copying);
+    Text2->setReadOnly(copying);
+    if (copying)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// A close request during a copy cancels it; the window closes once the card is as it was.
+void Form1::closeEvent(QCloseEvent* event) {
+    if (transfer_ == nullptr) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    closeAfterCopy_ = true;
+    transfer_->cancel();
+    event->ignore();
 }
 
 void Form1::Command2_Click() {
@@ -165,6 +223,11 @@ void Form1::mnubazo_Click() {
 }
 
 void Form1::mnusyuu_Click() {
+    if (transfer_ != nullptr) {
+        endAfterCopy_ = true;
+        transfer_->cancel();
+        return;
+    }
     services_.end.end();
 }
 

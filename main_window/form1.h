@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_transfer.h"
 #include "control_slots.h"
 #include "interval_timer.h"
 #include "platform_services.h"
@@ -24,8 +25,16 @@ public:
     void mnusyuu_Click();
 
     TransferFields fields();
+    // True while a transfer's copy runs; the window then starts nothing else.
+    bool isCopying() const { return transfer_ != nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void startTransfer(bool letterJustMapped);
+    void transferFinished(bool letterJustMapped);
+    void setCopying(bool copying);
     void createControls(QWidget* client);
     void createMenu();
     // Shows what went wrong instead of letting it end the program.
@@ -39,4 +48,9 @@ private:
     IntervalTimer* Timer1;
     std::optional<LineEditText> text1_, text2_, text3_, text4_, text5_;
     std::optional<LabelText> label3_;
+    BackgroundTransfer* transfer_ = nullptr;
+    QString statusBeforeCopy_;
+    // What was asked for while the copy ran, done once it has stopped.
+    bool closeAfterCopy_ = false;
+    bool endAfterCopy_ = false;
 };

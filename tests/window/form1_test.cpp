@@ -13,13 +13,24 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <memory>
 #include <optional>
 
 class ThrowingCopy : public FileCopy {
 public:
+    using FileCopy::copy;
     CopyOutcome copy(const std::string&, const std::string&, CopyProgress&) override {
         throw std::runtime_error("out of memory");
+    }
+};
+
+// A card that takes its time over every chunk.
+class SlowCard : public PosixIo {
+public:
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        QThread::msleep(40);
+        return PosixIo::write(fd, buffer, size);
     }
 };
 
@@ -53,6 +64,14 @@ private:
     QString source(const std::string& name, const std::string& content) {
         writeFile(root.path() / name, content);
         return QString::fromStdString((root.path() / name).string());
+    }
+
+    // The copy runs on its own thread; the window goes on meanwhile.
+    void waitForTheCopy() { QTRY_VERIFY_WITH_TIMEOUT(!form->isCopying(), 20000); }
+
+    void execute() {
+        control<QPushButton>("Command1")->click();
+        waitForTheCopy();
     }
 
     void rebuild(FileCopy& fileCopy) {
@@ -228,6 +247,7 @@ private slots:
         const QString path = source("hana.jpg", randomBytes(300000, 3));
         field("Text1")->setText(path);
         QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
+        waitForTheCopy();
         QCOMPARE(messages.errors, QStringList());
         QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
         QCOMPARE(timer()->interval(), 5000);
@@ -245,8 +265,8 @@ private slots:
 
     void aSecondExecuteBeforeTheTickCopiesAgainUnderANewName() {
         field("Text1")->setText(source("hana.jpg", "photo"));
-        control<QPushButton>("Command1")->click();
-        control<QPushButton>("Command1")->click();
+        execute();
+        execute();
         QCOMPARE(status(), QString::fromUtf8("KC432143.JPGという名前で保存しました。"));
         QCOMPARE(timer()->interval(), 5000);
         QCOMPARE(cameraFolder().size(), 2u);
@@ -280,7 +300,7 @@ private slots:
         const auto cardBefore = treeContents(root.path() / "card");
         field("Text1")->setText(sourceText);
         field("Text2")->setText(drive);
-        control<QPushButton>("Command1")->click();
+        execute();
         QCOMPARE(messages.errors.size(), 1);
         QVERIFY2(messages.errors[0].contains(named), qPrintable(messages.errors[0]));
         QCOMPARE(status(), QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
@@ -296,11 +316,11 @@ private slots:
     // The earlier confirmation's clear would empty the path the user is correcting.
     void aFailureSoonAfterASuccessStopsThePendingClear() {
         field("Text1")->setText(source("hana.jpg", "photo"));
-        control<QPushButton>("Command1")->click();
+        execute();
         QCOMPARE(timer()->interval(), 5000);
         const QString mistyped = QString::fromStdString((root.path() / "hana.jgp").string());
         field("Text1")->setText(mistyped);
-        control<QPushButton>("Command1")->click();
+        execute();
         QCOMPARE(messages.errors.size(), 1);
         QCOMPARE(timer()->interval(), 0);
         QCOMPARE(status(), "");
@@ -314,7 +334,7 @@ private slots:
         CardFileCopy doubtfulCopy(DriveTable(root.path() / "drives"), doubtfulCard);
         rebuild(doubtfulCopy);
         field("Text1")->setText(source("hana.jpg", "photo"));
-        control<QPushButton>("Command1")->click();
+        execute();
         QCOMPARE(messages.errors, QStringList());
         QCOMPARE(messages.warnings.size(), 1);
         QVERIFY2(messages.warnings[0].contains("KC123413.JPG"), qPrintable(messages.warnings[0]));
@@ -354,7 +374,7 @@ private slots:
         messages.answers = {answer >= 0 ? std::optional<int>(answer) : std::nullopt};
         field("Text1")->setText(source("hana.jpg", "photo"));
         field("Text2")->setText("g");
-        control<QPushButton>("Command1")->click();
+        execute();
 
         QCOMPARE(messages.questions.size(), 1);
         if (cards == 1)
@@ -380,10 +400,61 @@ private slots:
         }
     }
 
+    void aLongCopyShowsProgressAndStartsNothingElse() {
+        SlowCard slowCard;
+        CardFileCopy slowCopy(DriveTable(root.path() / "drives"), slowCard);
+        rebuild(slowCopy);
+        const std::string content = randomBytes(30 << 20, 8);
+        field("Text1")->setText(source("large.jpg", content));
+        control<QPushButton>("Command1")->click();
+        QVERIFY(form->isCopying());
+        QVERIFY(!control<QPushButton>("Command1")->isEnabled());
+        QVERIFY(!control<QPushButton>("Command2")->isEnabled());
+        QVERIFY(field("Text1")->isReadOnly());
+        QVERIFY(field("Text2")->isReadOnly());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        form->Command1_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QString::fromUtf8("KC123413.JPG を保存しています… ")),
+                                 5000);
+        QVERIFY2(status().contains(QString::fromUtf8(" MB）")), qPrintable(status()));
+        waitForTheCopy();
+        QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
+        QCOMPARE(cameraFolder(), (std::map<std::string, std::string>{{"KC123413.JPG", content}}));
+        QVERIFY(control<QPushButton>("Command1")->isEnabled());
+        QVERIFY(!field("Text1")->isReadOnly());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void escapeOrACloseRequestCancelsACopy_data() {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("close request") << true;
+    }
+
+    void escapeOrACloseRequestCancelsACopy() {
+        QFETCH(bool, byClosing);
+        SlowCard slowCard;
+        CardFileCopy slowCopy(DriveTable(root.path() / "drives"), slowCard);
+        rebuild(slowCopy);
+        field("Text1")->setText(source("large.jpg", randomBytes(30 << 20, 9)));
+        control<QPushButton>("Command1")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QString::fromUtf8("を保存しています")), 5000);
+        if (byClosing)
+            QVERIFY(!form->close());
+        else
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        waitForTheCopy();
+        QCOMPARE(cameraFolder(), (std::map<std::string, std::string>{}));
+        QCOMPARE(messages.errors, QStringList());
+        QCOMPARE(form->isVisible(), !byClosing);
+        if (!byClosing)
+            QCOMPARE(status(), QString::fromUtf8("保存を取り消しました。"));
+    }
+
     void anUnexpectedFailureIsShownToo() {
         ThrowingCopy failing;
         rebuild(failing);
-        control<QPushButton>("Command1")->click();
+        execute();
         QCOMPARE(messages.errors.size(), 1);
         QVERIFY(messages.errors[0].contains("out of memory"));
         QVERIFY(form->isVisible());
@@ -391,7 +462,7 @@ private slots:
 
     void versionInformationShowsTwoBoxesAndChangesNothing() {
         field("Text1")->setText(source("hana.jpg", "photo"));
-        control<QPushButton>("Command1")->click();
+        execute();
         const QString shownStatus = status();
         control<QAction>("mnubazo")->trigger();
         QCOMPARE(messages.boxes, QStringList({QString::fromUtf8("DORVANTIK　Pelmarok"),
