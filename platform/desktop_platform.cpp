@@ -2,6 +2,9 @@
 
 #include "japanese_fonts.h"
 #include "japanese_translation.h"
+#ifndef _WIN32
+#include "termination_signals.h"
+#endif
 #include "window_placement.h"
 
 #include <QApplication>
@@ -39,6 +42,9 @@ int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFac
     QApplication::setApplicationName("Pelmarok");
     installJapaneseFonts();
     installJapaneseTranslation();
+#ifndef _WIN32
+    closeWindowsOnTerminationSignals();
+#endif
     DesktopPlatform platform(std::move(mainWindow));
     const QPointer<QWidget> startup = startupWindow(platform.services(), platform).release();
     platform.show(*startup);

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The real program copying onto a slow card: the window repaints while it copies, and a
+# terminate signal or a close request mid-copy ends the program soon, leaving the card as it
+# was: slow_copy_e2e.sh PROGRAM SLOW_CARD_LIBRARY CLOSE_WINDOW
+set -euo pipefail
+program=$1 slow_card=$2 close_window=$3
+source "$(dirname "$0")/x11_helpers.sh"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+camera="$work/card/DCIM/100KKC24"
+mkdir -p "$camera" "$work/config/pelmarok/drives"
+ln -s "$work/card" "$work/config/pelmarok/drives/f"
+head -c $((40 * 1024 * 1024)) /dev/urandom >"$work/large.jpg"
+
+# Starts a copy of 40 chunks at 150 ms each, and waits until it is under way.
+start_copy() {
+    XDG_CONFIG_HOME="$work/config" LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$work/card" \
+        SLOW_CARD_MS=150 "$program" &
+    pid=$!
+    window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
+    read -r _ height <<<"$(window_size "$window")"
+    menu=$((height - 147))
+    click_at "$window" 100 $((menu + 17))
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 2 "$work/large.jpg"
+    click_at "$window" 132 $((menu + 56))
+    for _ in $(seq 100); do
+        compgen -G "$camera/PL*.TMP" >/dev/null && break
+        sleep 0.05
+    done
+    compgen -G "$camera/PL*.TMP" >/dev/null || fail "the copy did not start"
+}
+
+# The program ends within seconds and leaves nothing on the card.
+expect_end_and_empty_card() {
+    local what=$1
+    for _ in $(seq 40); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2>/dev/null && fail "still running 2 s after $what"
+    wait "$pid" 2>/dev/null || true
+    pid=
+    left=$(ls -A "$camera")
+    [[ -z "$left" ]] || fail "$what left on the card: $left"
+}
+
+status_line() {
+    LC_ALL=C.UTF-8 import -window "$window" -crop "250x17+8+$((menu + 128))" png:- | md5sum
+}
+
+start_copy
+sleep 1
+first=$(status_line)
+sleep 1
+second=$(status_line)
+[[ "$first" != "$second" ]] || fail "the status line did not change during the copy"
+echo "the window repainted its status line during the copy"
+kill -TERM "$pid"
+expect_end_and_empty_card "SIGTERM"
+echo "SIGTERM mid-copy: the program ended and the card is as it was"
+
+start_copy
+"$close_window" "$window"
+expect_end_and_empty_card "a close request"
+echo "a close request mid-copy: the program ended and the card is as it was"
