@@ -9,6 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,6 +24,7 @@
 namespace {
 
 constexpr std::size_t chunkSize = 1 << 20;
+constexpr long fuseMagic = 0x65735546;
 
 class FileDescriptor {
 public:
@@ -28,6 +35,10 @@ public:
 
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        close();
+        fd_ = fd;
+    }
     // The result of close matters for a written file: some file systems report errors only here.
     int close() {
         const int result = fd_ >= 0 ? io_.close(fd_) : 0;
@@ -51,6 +62,133 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
+
+// Reads the temporary back from the card, each chunk once the device has it and its cached
+// pages are dropped: a failing or counterfeit card accepts the bytes and returns others. Where it
+// can, a thread of its own reads each chunk while the next ones are written.
+class ReadBack {
+public:
+    // reader: the descriptor to read through while writing, or -1 to read only once the file
+    // is written and closed.
+    ReadBack(PosixIo& io, int writer, int reader) : io_(io), writer_(writer), reader_(reader) {
+        if (reader_ >= 0)
+            thread_ = std::thread([this] { readWhileWriting(); });
+    }
+
+    ~ReadBack() { stopThread(); }
+    ReadBack(const ReadBack&) = delete;
+    ReadBack& operator=(const ReadBack&) = delete;
+
+    void chunkWritten(off_t offset, std::size_t size) {
+        const std::lock_guard lock(mutex_);
+        pending_.push_back({offset, size});
+        wake_.notify_one();
+    }
+
+    // Once the file is flushed: reads what is left, through reader where the reading waited
+    // for the file to be closed. Returns the error number of a failed read, or 0.
+    int finish(int reader, CopyProgress& progress, std::uint64_t total) {
+        if (thread_.joinable()) {
+            std::unique_lock lock(mutex_);
+            flushed_ = true;
+            wake_.notify_one();
+            while (!wake_.wait_for(lock, std::chrono::milliseconds(100),
+                                   [this] { return pending_.empty() && !reading_; })) {
+                lock.unlock();
+                progress.advanced(CopyProgress::Phase::Verifying, verified_, total);
+                if (progress.cancelled())
+                    return ECANCELED;
+                lock.lock();
+            }
+            lock.unlock();
+            stopThread();
+        } else {
+            reader_ = reader;
+            while (!pending_.empty() && error_ == 0) {
+                if (progress.cancelled())
+                    return ECANCELED;
+                const auto [offset, length] = pending_.front();
+                pending_.pop_front();
+                error_ = readChunk(offset, length);
+                if (!pending_.empty())
+                    progress.advanced(CopyProgress::Phase::Verifying, verified_, total);
+            }
+        }
+        if (error_ == 0)
+            progress.advanced(CopyProgress::Phase::Verifying, verified_, total);
+        // What was read back need not stay in memory either.
+        io_.dropCache(reader_, 0, 0);
+        return error_;
+    }
+
+    std::uint64_t verified() const { return verified_; }
+    std::uint64_t digest() const { return hash_.digest(); }
+
+private:
+    void readWhileWriting() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+            if (stop_ || error_ != 0)
+                return;
+            const auto [offset, length] = pending_.front();
+            pending_.pop_front();
+            reading_ = true;
+            const bool flushed = flushed_;
+            lock.unlock();
+            if (!flushed)
+                io_.finishWriteBack(writer_, offset, static_cast<off_t>(length));
+            const int error = readChunk(offset, length);
+            lock.lock();
+            reading_ = false;
+            error_ = error;
+            wake_.notify_all();
+        }
+    }
+
+    void stopThread() {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+            wake_.notify_all();
+        }
+        thread_.join();
+    }
+
+    int readChunk(off_t offset, std::size_t length) {
+        io_.dropCache(reader_, offset, static_cast<off_t>(length));
+        buffer_.resize(length);
+        for (std::size_t done = 0; done < length;) {
+            const ssize_t got = io_.readAt(reader_, buffer_.data() + done, length - done,
+                                           offset + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno;
+            if (got == 0)
+                break;
+            hash_.update(buffer_.data() + done, static_cast<std::size_t>(got));
+            done += static_cast<std::size_t>(got);
+            verified_ += static_cast<std::uint64_t>(got);
+        }
+        return 0;
+    }
+
+    PosixIo& io_;
+    int writer_;
+    int reader_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<off_t, std::size_t>> pending_;
+    bool flushed_ = false, reading_ = false, stop_ = false;
+    int error_ = 0;
+    std::vector<char> buffer_;
+    StreamHash hash_;
+    std::atomic<std::uint64_t> verified_ = 0;
+    std::thread thread_;
+};
 
 // One copy from an opened source into the camera folder.
 class CopyJob {
@@ -76,16 +214,39 @@ public:
         recoverAbandonedTemporaries(folder.get());
 
         temporary_ = temporaryNameFor(photo);
+        const auto [writerFd, holderFd] = createTemporary(folder.get(), photo);
+        FileDescriptor writer(io_, writerFd);
         // Held open, and so locked, until published: no other transfer's clean-up may take it.
-        FileDescriptor output(io_, createTemporary(folder.get(), photo));
+        FileDescriptor holder(io_, holderFd);
         try {
-            const std::uint64_t written = copyBytes(input.get(), output.get());
+            // A FUSE driver may show new bytes to a reader only once their writer has closed.
+            const bool readWhileWriting = io_.fileSystemType(writer.get()) != fuseMagic;
+            ReadBack readBack(io_, writer.get(), readWhileWriting ? holder.get() : -1);
+            const std::uint64_t sourceHash = copyBytes(input.get(), writer.get(), readBack);
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
-            io_.setModificationTime(output.get(), sourceInfo_.st_mtim);
-            if (io_.fsync(output.get()) != 0)
-                throw writeError(errno, output.get(), 1);
+            io_.setModificationTime(writer.get(), sourceInfo_.st_mtim);
+            if (io_.fsync(writer.get()) != 0)
+                throw writeError(errno, writer.get(), 1);
             stopIfCancelled();
-            verify(folder.get(), output.get(), written);
+            const auto total = static_cast<std::uint64_t>(sourceInfo_.st_size);
+            FileDescriptor reader(io_, -1);
+            if (!readWhileWriting) {
+                // What the driver shows only once the file is closed is read through a new
+                // descriptor; the holder keeps the lock meanwhile.
+                if (writer.close() != 0)
+                    throw writeError(errno, -1, 1);
+                reader.reset(io_.openAt(folder.get(), temporary_.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+                if (reader.get() < 0)
+                    throw writeError(errno, -1, 1);
+            }
+            if (const int error = readBack.finish(reader.get(), progress_, total); error != 0)
+                throw error == ECANCELED ? transfer_errors::cancelled() : writeError(error, -1, 1);
+            if (writer.close() != 0)
+                throw writeError(errno, -1, 1);
+            if (readBack.verified() != total || readBack.digest() != sourceHash)
+                throw transfer_errors::cardMismatch(destinationText_);
+            stopIfCancelled();
             publish(folder.get(), photo);
         } catch (...) {
             // Removed without truncating first: a file system that just ran full may damage
@@ -93,11 +254,10 @@ public:
             io_.unlinkAt(folder.get(), temporary_.c_str());
             throw;
         }
+        holder.close();
         // The photo is in place; what fails from here on is only the card's confirmation.
         CopyOutcome outcome;
-        if (output.close() != 0)
-            outcome.warning = transfer_errors::unconfirmedWrite(destinationText_, errnoText(errno));
-        else if (io_.fsync(folder.get()) != 0 && errno != EINVAL)
+        if (io_.fsync(folder.get()) != 0 && errno != EINVAL)
             outcome.warning = transfer_errors::unconfirmedWrite(destinationText_, errnoText(errno));
         return outcome;
     }
@@ -218,22 +378,27 @@ private:
             throw writeError(errno, -1, 0);
     }
 
-    // The temporary's name is the photo's, so a second transfer of the same name is refused here.
-    int createTemporary(int folder, const std::string& photo) {
+    // The temporary's name is the photo's, so a second transfer of the same name is refused
+    // here. Returns the descriptor it is written through, and one that holds its lock until it
+    // is published.
+    std::pair<int, int> createTemporary(int folder, const std::string& photo) {
         const char* name = temporary_.c_str();
-        FileDescriptor file(io_, io_.openAt(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0644));
-        if (file.get() < 0) {
+        FileDescriptor writer(io_, io_.openAt(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0644));
+        if (writer.get() < 0) {
             if (errno == EEXIST)
                 throw transfer_errors::destinationExists(destinationText_);
             throw writeError(errno, -1, 1);
         }
+        FileDescriptor holder(io_, io_.openAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
         // Taken by another transfer's clean-up in the instant before our lock: it removes it.
         // Where the file system has no locks, no clean-up can take it either.
-        if (io_.lock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        if (holder.get() < 0 ||
+            (io_.lock(holder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK))
             throw transfer_errors::destinationExists(destinationText_);
-        struct stat opened {}, named {};
-        if (io_.fstat(file.get(), &opened) != 0 ||
-            io_.fstatAt(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, named))
+        struct stat written {}, held {}, named {};
+        if (io_.fstat(writer.get(), &written) != 0 || io_.fstat(holder.get(), &held) != 0 ||
+            io_.fstatAt(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(written, named) || !sameFile(held, named))
             throw transfer_errors::destinationExists(destinationText_);
         // Another transfer of this name may be between its two renames; looked at only now that
         // our temporary keeps any other from starting.
@@ -241,7 +406,7 @@ private:
             io_.unlinkAt(folder, name);
             throw transfer_errors::destinationExists(destinationText_);
         }
-        return file.release();
+        return {writer.release(), holder.release()};
     }
 
     void stopIfCancelled() const {
@@ -252,7 +417,7 @@ private:
     // Counts what it copies and looks at the source again afterwards: a file that changed
     // meanwhile would reach the card half old, half new, or cut short. Returns the hash of
     // what was read.
-    std::uint64_t copyBytes(int input, int output) {
+    std::uint64_t copyBytes(int input, int output, ReadBack& readBack) {
         const off_t expected = sourceInfo_.st_size;
         const auto total = static_cast<std::uint64_t>(expected);
         std::vector<char> buffer(chunkSize);
@@ -281,6 +446,7 @@ private:
             }
             // The card starts writing while the next chunk is read, so the final flush is short.
             io_.startWriteBack(output, copied, got);
+            readBack.chunkWritten(copied, static_cast<std::size_t>(got));
             copied += got;
             if (copied > expected)
                 throw transfer_errors::sourceChanged(sourceText_);
@@ -295,39 +461,6 @@ private:
             !sameTime(after.st_ctim, sourceInfo_.st_ctim))
             throw transfer_errors::sourceChanged(sourceText_);
         return hash.digest();
-    }
-
-    // Reads the flushed temporary back from the card, not from the cache: a failing or
-    // counterfeit card accepts the bytes and returns others.
-    void verify(int folder, int output, std::uint64_t expectedHash) {
-        io_.dropCache(output);
-        FileDescriptor written(
-            io_, io_.openAt(folder, temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
-        if (written.get() < 0)
-            throw writeError(errno, -1, 1);
-        io_.dropCache(written.get());
-        const auto total = static_cast<std::uint64_t>(sourceInfo_.st_size);
-        std::vector<char> buffer(chunkSize);
-        StreamHash hash;
-        std::uint64_t read = 0;
-        while (true) {
-            stopIfCancelled();
-            const ssize_t got = io_.read(written.get(), buffer.data(), buffer.size());
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw writeError(errno, -1, 1);
-            }
-            if (got == 0)
-                break;
-            hash.update(buffer.data(), static_cast<std::size_t>(got));
-            read += static_cast<std::uint64_t>(got);
-            progress_.advanced(CopyProgress::Phase::Verifying, read, total);
-        }
-        // What was read back need not stay in memory either.
-        io_.dropCache(written.get());
-        if (read != total || hash.digest() != expectedHash)
-            throw transfer_errors::cardMismatch(destinationText_);
     }
 
     // Some file systems answer a full card with EPERM or EIO, so a failed write is also judged

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 int PosixIo::open(const char* path, int flags) {
@@ -30,6 +31,11 @@ int PosixIo::fstatvfs(int fd, struct statvfs* info) {
     return ::fstatvfs(fd, info);
 }
 
+long PosixIo::fileSystemType(int fd) {
+    struct statfs info {};
+    return ::fstatfs(fd, &info) == 0 ? static_cast<long>(info.f_type) : 0;
+}
+
 ssize_t PosixIo::read(int fd, void* buffer, size_t size) {
     return ::read(fd, buffer, size);
 }
@@ -51,8 +57,18 @@ int PosixIo::startWriteBack(int fd, off_t offset, off_t size) {
     return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
 }
 
-int PosixIo::dropCache(int fd) {
-    return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+int PosixIo::finishWriteBack(int fd, off_t offset, off_t size) {
+    return ::sync_file_range(fd, offset, size,
+                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                 SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
+int PosixIo::dropCache(int fd, off_t offset, off_t size) {
+    return ::posix_fadvise(fd, offset, size, POSIX_FADV_DONTNEED);
+}
+
+ssize_t PosixIo::readAt(int fd, void* buffer, size_t size, off_t offset) {
+    return ::pread(fd, buffer, size, offset);
 }
 
 int PosixIo::close(int fd) {

@@ -18,14 +18,19 @@ public:
     virtual int fstat(int fd, struct stat* info);
     virtual int fstatAt(int dirFd, const char* name, struct stat* info, int flags);
     virtual int fstatvfs(int fd, struct statvfs* info);
+    // The f_type of fstatfs(2), or 0.
+    virtual long fileSystemType(int fd);
     virtual ssize_t read(int fd, void* buffer, size_t size);
     virtual ssize_t write(int fd, const void* buffer, size_t size);
     virtual int setModificationTime(int fd, const struct timespec& time);
     virtual int fsync(int fd);
+    virtual ssize_t readAt(int fd, void* buffer, size_t size, off_t offset);
     // Starts writing these bytes to the device without waiting (sync_file_range).
     virtual int startWriteBack(int fd, off_t offset, off_t size);
-    // Drops the file's cached pages, so that the next read comes from the device.
-    virtual int dropCache(int fd);
+    // Waits until these bytes are on the device.
+    virtual int finishWriteBack(int fd, off_t offset, off_t size);
+    // Drops the cached pages of these bytes, so that the next read comes from the device.
+    virtual int dropCache(int fd, off_t offset, off_t size);
     virtual int close(int fd);
     virtual int renameNoReplace(int dirFd, const char* from, const char* to);
     virtual int renameAt(int dirFd, const char* from, const char* to);

@@ -383,12 +383,18 @@ TEST_F(CardCopy, TellsHowTheWritingAndTheReadingBackGetOn) {
     TransferPhoto(fields, random, copy, progress);
     using Phase = CopyProgress::Phase;
     const std::uint64_t total = 2 * mib + 5;
-    EXPECT_EQ(progress.steps, (std::vector<CancelAt::Step>{{Phase::Writing, mib, total},
-                                                           {Phase::Writing, 2 * mib, total},
-                                                           {Phase::Writing, total, total},
-                                                           {Phase::Verifying, mib, total},
-                                                           {Phase::Verifying, 2 * mib, total},
-                                                           {Phase::Verifying, total, total}}));
+    ASSERT_GE(progress.steps.size(), 4u);
+    EXPECT_EQ(std::vector(progress.steps.begin(), progress.steps.begin() + 3),
+              (std::vector<CancelAt::Step>{{Phase::Writing, mib, total},
+                                           {Phase::Writing, 2 * mib, total},
+                                           {Phase::Writing, total, total}}));
+    // The reading back overlaps the writing where it can, and is told of once it is done.
+    for (auto step = progress.steps.begin() + 3; step != progress.steps.end(); ++step) {
+        EXPECT_EQ(step->phase, Phase::Verifying);
+        EXPECT_EQ(step->total, total);
+        EXPECT_LE(step->done, total);
+    }
+    EXPECT_EQ(progress.steps.back().done, total);
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), content);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <string>
 
 // The real system calls, with the failures of the plan switched on.
@@ -24,8 +26,10 @@ public:
         if (createFault != Fault::None && (flags & O_CREAT))
             return fail(createFault);
         const int fd = PosixIo::openAt(dirFd, name, flags, mode);
-        if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && std::string(name).starts_with("P"))
-            readBack_ = fd;
+        if (fd >= 0 && std::string(name).starts_with("PL")) {
+            const std::lock_guard lock(temporariesMutex_);
+            temporaries_.insert(fd);
+        }
         return fd;
     }
 
@@ -39,10 +43,15 @@ public:
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
         const ssize_t got = PosixIo::read(fd, buffer, size);
-        if (got > 0 && fd == readBack_ && corruptReadBack)
-            static_cast<char*>(buffer)[got / 2] ^= 0x20;
-        else if (got > 0)
+        if (got > 0)
             readDone();
+        return got;
+    }
+
+    ssize_t readAt(int fd, void* buffer, size_t size, off_t offset) override {
+        const ssize_t got = PosixIo::readAt(fd, buffer, size, offset);
+        if (got > 0 && corruptReadBack && isTemporary(fd))
+            static_cast<char*>(buffer)[got / 2] ^= 0x20;
         return got;
     }
 
@@ -89,8 +98,10 @@ public:
     }
 
     int close(int fd) override {
-        if (fd == readBack_)
-            readBack_ = -1;
+        {
+            const std::lock_guard lock(temporariesMutex_);
+            temporaries_.erase(fd);
+        }
         return PosixIo::close(fd);
     }
 
@@ -129,5 +140,12 @@ private:
     }
 
     int reads_ = 0;
-    int readBack_ = -1;
+    // The card is read back on a thread of its own.
+    bool isTemporary(int fd) {
+        const std::lock_guard lock(temporariesMutex_);
+        return temporaries_.contains(fd);
+    }
+
+    std::mutex temporariesMutex_;
+    std::set<int> temporaries_;
 };

@@ -1,0 +1,86 @@
+// What the window's live copy costs: the same copy through the main window, with its worker
+// thread and progress in the status line, and without a window. Prints both medians in
+// milliseconds: progress_cost SOURCE DRIVE RUNS
+#include "background_transfer.h"
+#include "card_file_copy.h"
+#include "clock_random_source.h"
+#include "interval_timer.h"
+#include "transfer_photo.h"
+#include "transfer_record.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void removePhotos(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove(entry.path());
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (argc != 4)
+        return 2;
+    const std::string source = argv[1], drive = argv[2];
+    const int runs = std::atoi(argv[3]);
+    SystemClock clock;
+    ClockRandomSource random(clock);
+    PosixIo io;
+    const DriveTable table(DriveTable::defaultFolder());
+    CardFileCopy copy(table, io);
+    const auto cameraFolder = table.resolve(DrivePath{drive[0], {"DCIM", "100KKC24"}});
+    if (!cameraFolder)
+        return 2;
+    const auto camera = *cameraFolder;
+
+    QLineEdit text1(QString::fromStdString(source)), text2(QString::fromStdString(drive)), text3,
+        text4, text5;
+    QLabel label3;
+    IntervalTimer timer1;
+    std::vector<double> windowed, plain;
+    for (int run = 0; run < runs; ++run) {
+        auto started = std::chrono::steady_clock::now();
+        {
+            BackgroundTransfer transfer({&text1, &text2, &text3, &text4, &text5, &label3, &timer1},
+                                        random, copy);
+            QEventLoop loop;
+            QObject::connect(&transfer, &BackgroundTransfer::finished, &loop, &QEventLoop::quit);
+            transfer.start();
+            loop.exec();
+            if (transfer.failure())
+                return 1;
+        }
+        windowed.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
+        removePhotos(camera);
+
+        started = std::chrono::steady_clock::now();
+        TransferRecord record;
+        record.Text1.setText(source);
+        record.Text2.setText(drive);
+        auto fields = record.fields();
+        TransferPhoto(fields, random, copy);
+        plain.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
+        removePhotos(camera);
+    }
+    std::printf("%.1f %.1f\n", median(windowed), median(plain));
+    return 0;
+}
