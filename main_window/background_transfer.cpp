@@ -62,19 +62,25 @@ private:
 
 BackgroundTransfer::BackgroundTransfer(const TransferControls& controls, RandomSource& random,
                                        FileCopy& copy, QObject* parent)
-    : QObject(parent),
-      text1_(controls.Text1, [](const QString&) {}, textOf(controls.Text1)),
-      text2_(controls.Text2, [](const QString&) {}, textOf(controls.Text2)),
-      text3_(controls.Text3, [field = controls.Text3](const QString& t) { field->setText(t); },
-             textOf(controls.Text3)),
-      text4_(controls.Text4, [field = controls.Text4](const QString& t) { field->setText(t); },
-             textOf(controls.Text4)),
-      text5_(controls.Text5, [field = controls.Text5](const QString& t) { field->setText(t); },
-             textOf(controls.Text5)),
-      label3_(controls.Label3, [label = controls.Label3](const QString& t) { label->setText(t); },
-              controls.Label3->text().toStdString()),
-      timer1_(controls.Timer1, [timer = controls.Timer1](int ms) { timer->setInterval(ms); },
-              controls.Timer1->interval()),
+    : QObject(parent), text1_(
+                           controls.Text1, [](const QString&) {}, textOf(controls.Text1)),
+      text2_(
+          controls.Text2, [](const QString&) {}, textOf(controls.Text2)),
+      text3_(
+          controls.Text3, [field = controls.Text3](const QString& t) { field->setText(t); },
+          textOf(controls.Text3)),
+      text4_(
+          controls.Text4, [field = controls.Text4](const QString& t) { field->setText(t); },
+          textOf(controls.Text4)),
+      text5_(
+          controls.Text5, [field = controls.Text5](const QString& t) { field->setText(t); },
+          textOf(controls.Text5)),
+      label3_(
+          controls.Label3, [label = controls.Label3](const QString& t) { label->setText(t); },
+          controls.Label3->text().toStdString()),
+      timer1_(
+          controls.Timer1, [timer = controls.Timer1](int ms) { timer->setInterval(ms); },
+          controls.Timer1->interval()),
       fields_{text1_, text2_, text3_, text4_, text5_, label3_, timer1_}, random_(random),
       copy_(copy), progress_(std::make_unique<StatusProgress>(controls.Label3, text4_)) {}
 

@@ -7,12 +7,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShortcut>
 #include <QFrame>
 #include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <limits>
 
 namespace {
@@ -35,7 +35,6 @@ QPushButton* button(QWidget* client, const char* name, QRect place, const QStrin
     button->setDefault(false);
     return button;
 }
-
 
 } // namespace
 

@@ -6,17 +6,17 @@
 #include "transfer_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -195,8 +195,8 @@ class CopyJob {
 public:
     CopyJob(PosixIo& io, const std::string& sourceText, const std::string& destinationText,
             CopyProgress& progress)
-        : io_(io), sourceText_(sourceText), destinationText_(destinationText),
-          progress_(progress) {}
+        : io_(io), sourceText_(sourceText), destinationText_(destinationText), progress_(progress) {
+    }
 
     // The source is checked first: it is what the user is most likely to have mistyped.
     void openSource(const std::filesystem::path& source) {
@@ -346,8 +346,8 @@ private:
         if (io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode))
             return -1;
-        FileDescriptor file(io_,
-                            io_.openAt(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0));
+        FileDescriptor file(
+            io_, io_.openAt(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0));
         struct stat opened {};
         if (file.get() < 0 || io_.fstat(file.get(), &opened) != 0 || !sameFile(named, opened))
             return -1;
@@ -395,7 +395,8 @@ private:
         if (holder.get() < 0 ||
             (io_.lock(holder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK))
             throw transfer_errors::destinationExists(destinationText_);
-        struct stat written {}, held {}, named {};
+        struct stat written {
+        }, held{}, named{};
         if (io_.fstat(writer.get(), &written) != 0 || io_.fstat(holder.get(), &held) != 0 ||
             io_.fstatAt(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(written, named) || !sameFile(held, named))
@@ -582,8 +583,8 @@ CopyOutcome CardFileCopy::copy(const std::string& source, const std::string& des
 
 std::vector<std::string> CardFileCopy::namesBeside(const std::string& destination) {
     std::vector<std::string> names;
-    const FileDescriptor folder(
-        io_, io_.open(resolveDestination(destination).parent_path().c_str(), O_RDONLY | O_DIRECTORY));
+    const FileDescriptor folder(io_, io_.open(resolveDestination(destination).parent_path().c_str(),
+                                              O_RDONLY | O_DIRECTORY));
     if (folder.get() < 0)
         return names;
     names = io_.listFolder(folder.get());

@@ -32,14 +32,16 @@ bool CardMapping::offer(const std::string& driveText) {
     const QString drive = QString::fromUtf8("ドライブ %1").arg(QChar(letter));
     std::optional<int> chosen;
     if (cards.size() == 1) {
-        if (messages_.ask(QString::fromUtf8("%1 として%2を使いますか？").arg(drive, describe(cards[0]))))
+        if (messages_.ask(
+                QString::fromUtf8("%1 として%2を使いますか？").arg(drive, describe(cards[0]))))
             chosen = 0;
     } else {
         QStringList items;
         for (const Volume& card : cards)
             items << describe(card);
         chosen = messages_.choose(
-            QString::fromUtf8("電話のminiSDが%1枚見つかりました。%2 として使うものを選んでください。")
+            QString::fromUtf8(
+                "電話のminiSDが%1枚見つかりました。%2 として使うものを選んでください。")
                 .arg(cards.size())
                 .arg(drive),
             items);

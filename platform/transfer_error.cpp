@@ -97,9 +97,8 @@ TransferError linkLoop(const std::string& path) {
 TransferError driveNotFound(char letter, const std::string& missingTarget,
                             const std::string& mapCommand) {
     const std::string drive = "ドライブ " + std::string(1, letter);
-    std::string message = drive +
-                          " が見つかりません。miniSDが差し込まれているか、"
-                          "ドライブ文字が正しいか確かめてください。";
+    std::string message = drive + " が見つかりません。miniSDが差し込まれているか、"
+                                  "ドライブ文字が正しいか確かめてください。";
     if (!missingTarget.empty())
         message += "\n" + drive + " は" + quoted(missingTarget) +
                    "を指していますが、そのフォルダーがありません。";

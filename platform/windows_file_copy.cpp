@@ -64,8 +64,8 @@ class CopyJob {
 public:
     CopyJob(Win32Io& io, const std::string& sourceText, const std::string& destinationText,
             CopyProgress& progress)
-        : io_(io), sourceText_(sourceText), destinationText_(destinationText),
-          progress_(progress) {}
+        : io_(io), sourceText_(sourceText), destinationText_(destinationText), progress_(progress) {
+    }
 
     CopyOutcome run() {
         Handle input(io_, openSource());
@@ -91,8 +91,8 @@ public:
         // The photo is in place; what fails from here on is only the card's confirmation.
         CopyOutcome outcome;
         if (!io_.flushFileBuffers(output.get()) || !output.close())
-            outcome.warning = transfer_errors::unconfirmedWrite(
-                destinationText_, windowsErrorText(::GetLastError()));
+            outcome.warning = transfer_errors::unconfirmedWrite(destinationText_,
+                                                                windowsErrorText(::GetLastError()));
         return outcome;
     }
 
@@ -112,16 +112,15 @@ private:
         Handle guard(io_, file);
         if (io_.fileType(file) != FILE_TYPE_DISK)
             throw transfer_errors::sourceNotRegular(sourceText_);
-        if (!io_.fileInformation(file, &sourceInfo_) ||
-            !io_.basicInformation(file, &sourceTimes_))
+        if (!io_.fileInformation(file, &sourceInfo_) || !io_.basicInformation(file, &sourceTimes_))
             throw sourceError(::GetLastError());
         return guard.release();
     }
 
     TransferError sourceError(DWORD error) const {
-        if (isOneOf(error, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
-                            ERROR_BAD_PATHNAME, ERROR_INVALID_DRIVE, ERROR_NOT_READY,
-                            ERROR_DIRECTORY}))
+        if (isOneOf(error,
+                    {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
+                     ERROR_BAD_PATHNAME, ERROR_INVALID_DRIVE, ERROR_NOT_READY, ERROR_DIRECTORY}))
             return transfer_errors::sourceMissing(sourceText_);
         if (error == ERROR_FILENAME_EXCED_RANGE)
             return transfer_errors::pathTooLong(sourceText_);
@@ -136,7 +135,9 @@ private:
         return destinationText_.substr(0, destinationText_.rfind('\\'));
     }
 
-    std::string photoName() const { return destinationText_.substr(destinationText_.rfind('\\') + 1); }
+    std::string photoName() const {
+        return destinationText_.substr(destinationText_.rfind('\\') + 1);
+    }
 
     // The system decides about the path itself; only its form is ours to check, since some
     // systems answer a malformed path as if a folder were missing.
@@ -340,7 +341,8 @@ CopyOutcome WindowsFileCopy::copy(const std::string& source, const std::string& 
 
 std::vector<std::string> WindowsFileCopy::namesBeside(const std::string& destination) {
     std::vector<std::string> names;
-    for (std::wstring name : io_.listFolder(widen(destination.substr(0, destination.rfind('\\'))))) {
+    for (std::wstring name :
+         io_.listFolder(widen(destination.substr(0, destination.rfind('\\'))))) {
         std::transform(name.begin(), name.end(), name.begin(),
                        [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
         names.push_back(narrow(name));

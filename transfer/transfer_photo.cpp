@@ -47,9 +47,9 @@ CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, 
         if (free.empty())
             break;
         random.reseed();
-        const auto index = std::min(free.size() - 1,
-                                    static_cast<std::size_t>(static_cast<double>(random.next()) *
-                                                             static_cast<double>(free.size())));
+        const auto index =
+            std::min(free.size() - 1, static_cast<std::size_t>(static_cast<double>(random.next()) *
+                                                               static_cast<double>(free.size())));
         const std::string& name = free[index];
         fields.Text5.setText(name.substr(7, 1));
         fields.Text4.setText(name);

@@ -120,8 +120,7 @@ std::vector<FailureCase> failureCases() {
                         return texts;
                     }},
 #ifdef _WIN32
-        FailureCase{"source in use by another program", TransferFailure::SourceInUse,
-                    Names::Source,
+        FailureCase{"source in use by another program", TransferFailure::SourceInUse, Names::Source,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         auto texts = largeSource(card);
                         faults.sourceOpenFailsFor = texts.first;
@@ -135,11 +134,11 @@ std::vector<FailureCase> failureCases() {
                         std::filesystem::create_symlink("loop-a", card.sources / "loop-b");
                         return std::pair{card.sourceText("loop-a"), std::string("F")};
                     }},
-        FailureCase{"source name too long", TransferFailure::PathTooLong, Names::Source,
-                    [](CardTest& card, FaultyPlatformIo&) {
-                        return std::pair{card.sourceText(std::string(300, 'a') + ".jpg"),
-                                         std::string("F")};
-                    }},
+        FailureCase{
+            "source name too long", TransferFailure::PathTooLong, Names::Source,
+            [](CardTest& card, FaultyPlatformIo&) {
+                return std::pair{card.sourceText(std::string(300, 'a') + ".jpg"), std::string("F")};
+            }},
 #endif
         FailureCase{"source path too long, as the system says", TransferFailure::PathTooLong,
                     Names::Source,
@@ -208,8 +207,7 @@ std::vector<FailureCase> failureCases() {
                         return largeSource(card);
                     },
                     "入出力エラー"},
-        FailureCase{"card pulled out in mid-copy", TransferFailure::CardRemoved,
-                    Names::Destination,
+        FailureCase{"card pulled out in mid-copy", TransferFailure::CardRemoved, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;
                         faults.writeFault = Fault::DeviceGone;
@@ -221,8 +219,7 @@ std::vector<FailureCase> failureCases() {
                         faults.publishFaults = {Fault::DeviceGone};
                         return largeSource(card);
                     }},
-        FailureCase{"publishing refused by the card", TransferFailure::IoError,
-                    Names::Destination,
+        FailureCase{"publishing refused by the card", TransferFailure::IoError, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.publishFaults = {Fault::Io};
                         return largeSource(card);

@@ -239,7 +239,8 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
     } cases[] = {
         {"while writing", {{"PL123456.TMP", "half"}}, {}},
         {"once ready", {{"PR123456.TMP", "whole"}}, {}},
-        {"after the claim", {{"PR123456.TMP", "whole"}, {"KC123456.JPG", ""}},
+        {"after the claim",
+         {{"PR123456.TMP", "whole"}, {"KC123456.JPG", ""}},
          {{"KC123456.JPG", "whole"}}},
         {"while writing, beside an empty photo of the phone's",
          {{"PL123456.TMP", "half"}, {"KC123456.JPG", ""}},
@@ -275,10 +276,10 @@ TEST_F(CardCopy, AMissingDriveIsExplainedWithTheLineThatMapsIt) {
         const char* drive;
         std::vector<std::string> told;
     } cases[] = {
-        {"Q",
-         {"ドライブ Q", "ln -sfn '" + card.string() + "' '" + (table / "q").string() + "'"}},
-        {"G", {"ドライブ G", "「" + (root.path() / "unplugged").string() + "」を指して",
-               "ln -sfn '" + card.string() + "' '" + (table / "g").string() + "'"}},
+        {"Q", {"ドライブ Q", "ln -sfn '" + card.string() + "' '" + (table / "q").string() + "'"}},
+        {"G",
+         {"ドライブ G", "「" + (root.path() / "unplugged").string() + "」を指して",
+          "ln -sfn '" + card.string() + "' '" + (table / "g").string() + "'"}},
     };
     for (const auto& c : cases) {
         try {
@@ -297,8 +298,8 @@ TEST_F(CardCopy, AMissingDriveIsExplainedWithTheLineThatMapsIt) {
     } catch (const TransferError& error) {
         EXPECT_EQ(error.failure(), TransferFailure::CameraFolderMissing);
         EXPECT_NE(std::string(error.what())
-                      .find("「H:\\DCIM\\100KKC24」（" + (table / "h" / "DCIM" / "100KKC24").string() +
-                            "）"),
+                      .find("「H:\\DCIM\\100KKC24」（" +
+                            (table / "h" / "DCIM" / "100KKC24").string() + "）"),
                   std::string::npos)
             << error.what();
     }
@@ -325,9 +326,8 @@ TEST_F(CardCopy, ASourceThatChangesDuringTheCopyIsNotSaved) {
         std::function<void(const std::filesystem::path&)> apply;
     } cases[] = {
         {"cut to nothing", [](const auto& path) { std::filesystem::resize_file(path, 0); }},
-        {"grown", [](const auto& path) {
-             std::ofstream(path, std::ios::binary | std::ios::app) << "more";
-         }},
+        {"grown",
+         [](const auto& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; }},
         {"rewritten at the same size",
          [](const auto& path) {
              std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "XXXX";

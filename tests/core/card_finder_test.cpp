@@ -42,7 +42,8 @@ TEST(PhoneCards, AreTheVolumesWithTheCameraFolderInAnyCase) {
         {"no card among them", {disk, otherCamera, gone, fileNamedDcim}, {}},
         {"one card", {disk, card}, {"MINISD"}},
         {"camera folder in lower case", {lowerCase}, {"LOWER"}},
-        {"several, a read-only one too", {card, disk, readOnly, lowerCase},
+        {"several, a read-only one too",
+         {card, disk, readOnly, lowerCase},
          {"MINISD", "LOCKED", "LOWER"}},
     };
     for (const auto& c : cases)

@@ -10,7 +10,8 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     using Write = ssize_t (*)(int, const void*, size_t);
     static const auto real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
     static const char* folder = std::getenv("SLOW_CARD_DIR");
-    static const int delay = std::getenv("SLOW_CARD_MS") ? std::atoi(std::getenv("SLOW_CARD_MS")) : 100;
+    static const int delay =
+        std::getenv("SLOW_CARD_MS") ? std::atoi(std::getenv("SLOW_CARD_MS")) : 100;
     if (folder != nullptr) {
         char path[4096];
         const std::string link = "/proc/self/fd/" + std::to_string(fd);

@@ -414,8 +414,8 @@ private slots:
         QVERIFY(field("Text2")->isReadOnly());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         form->Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QString::fromUtf8("KC123413.JPG を保存しています… ")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            status().contains(QString::fromUtf8("KC123413.JPG を保存しています… ")), 5000);
         QVERIFY2(status().contains(QString::fromUtf8(" MB）")), qPrintable(status()));
         waitForTheCopy();
         QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
@@ -482,4 +482,3 @@ private slots:
 
 QTEST_MAIN(Form1Test)
 #include "form1_test.moc"
-
