@@ -376,11 +376,7 @@ TEST_F(CardCopy, TellsHowTheWritingAndTheReadingBackGetOn) {
     constexpr std::uint64_t mib = 1 << 20;
     const std::string content = randomBytes(2 * mib + 5, 4);
     CancelAt progress;
-    ScriptedRandom random(drawsFor({"KC123413.JPG"}));
-    record.Text1.setText(source("a.jpg", content));
-    record.Text2.setText("F");
-    auto fields = record.fields();
-    TransferPhoto(fields, random, copy, progress);
+    transferWith(progress, source("a.jpg", content));
     using Phase = CopyProgress::Phase;
     const std::uint64_t total = 2 * mib + 5;
     ASSERT_GE(progress.steps.size(), 4u);
@@ -417,11 +413,7 @@ TEST_F(CardCopy, ACancelAtAnyPhaseLeavesTheCardAsItWas) {
         CancelAt progress(c.phase);
         io.afterFileFlush = [&] { progress.cancel = c.atFlush || progress.cancel; };
         try {
-            ScriptedRandom random(drawsFor({"KC123413.JPG"}));
-            record.Text1.setText(text);
-            record.Text2.setText("F");
-            auto fields = record.fields();
-            TransferPhoto(fields, random, copy, progress);
+            transferWith(progress, text);
             ADD_FAILURE() << "not cancelled";
         } catch (const TransferError& error) {
             EXPECT_EQ(error.failure(), TransferFailure::Cancelled);
@@ -449,11 +441,7 @@ TEST_F(CardCopy, ACardThatReturnsOtherBytesIsCaught) {
 TEST_F(CardCopy, APhotoInPlaceWhoseFlushFailsIsSavedWithAWarning) {
     io.publishedFlushFault = Fault::Io;
     const std::string text = source("a.jpg", "photo");
-    ScriptedRandom random(drawsFor({"KC123413.JPG"}));
-    record.Text1.setText(text);
-    record.Text2.setText("F");
-    auto fields = record.fields();
-    const CopyOutcome outcome = TransferPhoto(fields, random, copy);
+    const CopyOutcome outcome = transfer(text);
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
     EXPECT_EQ(record.Label3.text(), "KC123413.JPGという名前で保存しました。");
     EXPECT_NE(outcome.warning.find("F:\\DCIM\\100KKC24\\KC123413.JPG"), std::string::npos)

@@ -22,12 +22,7 @@ head -c 200000 /dev/urandom >"$work/photo.jpg"
 XDG_CONFIG_HOME="$work/config" "$program" &
 pid=$!
 window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
-read -r _ height <<<"$(window_size "$window")"
-menu=$((height - 147))
-click_at "$window" 100 $((menu + 17))
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 2 "$work/photo.jpg"
-click_at "$window" 132 $((menu + 56))
+type_source_and_execute "$window" "$work/photo.jpg"
 
 question=$(wait_for_window "$pid" "Pelmarok" 10) || fail "no question about the card"
 # はい is the default: Return answers it, in the box that has the focus.

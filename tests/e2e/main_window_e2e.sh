@@ -29,11 +29,7 @@ read -r minimum maximum <<<"$(size_hints "$window")"
 [[ "$minimum" == "${width}x${height}" && "$maximum" == "$minimum" ]] ||
     fail "window can be resized: minimum $minimum, maximum $maximum"
 
-# Text1 at (8, 8) 201 x 18, Command1 at (96, 40) 73 x 33, below the menu bar.
-click_at "$window" 100 $((menu + 17))
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 2 "$work/photo.jpg"
-click_at "$window" 132 $((menu + 56))
+type_source_and_execute "$window" "$work/photo.jpg"
 
 for _ in $(seq 100); do
     photos=("$work"/card/DCIM/100KKC24/KC*.JPG)

@@ -24,12 +24,8 @@ start_copy() {
         SLOW_CARD_MS=150 "$program" &
     pid=$!
     window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
-    read -r _ height <<<"$(window_size "$window")"
-    menu=$((height - 147))
-    click_at "$window" 100 $((menu + 17))
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 2 "$work/large.jpg"
-    click_at "$window" 132 $((menu + 56))
+    menu=$(menu_height "$window")
+    type_source_and_execute "$window" "$work/large.jpg"
     for _ in $(seq 100); do
         compgen -G "$camera/PL*.TMP" >/dev/null && break
         sleep 0.05

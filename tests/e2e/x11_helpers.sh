@@ -40,3 +40,21 @@ size_hints() {
 click_at() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
 }
+
+# The height of the main window's menu bar: the window is its 147-pixel client below it.
+menu_height() {
+    local height
+    read -r _ height <<<"$(window_size "$1")"
+    echo $((height - 147))
+}
+
+# Types a path into the source field and clicks 実行: Text1 at (8, 8) 201 x 18, Command1 at
+# (96, 40) 73 x 33, below the menu bar.
+type_source_and_execute() {
+    local window=$1 path=$2 menu
+    menu=$(menu_height "$window")
+    click_at "$window" 100 $((menu + 17))
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 2 "$path"
+    click_at "$window" 132 $((menu + 56))
+}

@@ -61,8 +61,14 @@ public:
 
     // One press of Execute that draws the given names in turn.
     CopyOutcome transfer(const std::string& sourceText, const std::string& drive = "F",
-                         const std::vector<std::string>& names = {"KC123413.JPG"},
-                         CopyProgress&& progress = CopyProgress()) {
+                         const std::vector<std::string>& names = {"KC123413.JPG"}) {
+        CopyProgress quiet;
+        return transferWith(quiet, sourceText, drive, names);
+    }
+
+    CopyOutcome transferWith(CopyProgress& progress, const std::string& sourceText,
+                             const std::string& drive = "F",
+                             const std::vector<std::string>& names = {"KC123413.JPG"}) {
         ScriptedRandom random(drawsFor(names));
         record.Text1.setText(sourceText);
         record.Text2.setText(drive);
