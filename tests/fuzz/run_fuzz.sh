@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# Builds the drive-path fuzz target with libFuzzer and runs it for a bounded time.
+# Builds the drive-path fuzz target with clang and libFuzzer (PELMAROK_FUZZ) in a build folder of
+# its own, and runs it for a bounded time: run_fuzz.sh SOURCE_DIR BUILD_DIR [SECONDS]
 set -euo pipefail
 source_dir=$1 build_dir=$2 seconds=${3:-30}
-here="$source_dir/tests/fuzz"
-mkdir -p "$build_dir/fuzz"
+fuzz_build="$build_dir/fuzz"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus" /tmp/pelmarok-fuzz-*' EXIT
-cp "$here"/seeds/* "$corpus"/
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$source_dir/platform" "$here/drive_path_fuzz.cpp" \
-    "$source_dir/platform/card_file_copy.cpp" "$source_dir/platform/card_temporaries.cpp" "$source_dir/platform/card_finder.cpp" \
-    "$source_dir/platform/drive_path.cpp" "$source_dir/platform/system_error_text.cpp" "$source_dir/platform/stream_hash.cpp" \
-    "$source_dir/platform/posix_io.cpp" "$source_dir/platform/transfer_error.cpp" \
-    -o "$build_dir/fuzz/drive_path_fuzz"
-"$build_dir/fuzz/drive_path_fuzz" -max_total_time="$seconds" -max_len=256 -print_final_stats=1 \
-    -artifact_prefix="$build_dir/fuzz/" "$corpus" 2>&1 | tail -n 12
+cp "$source_dir"/tests/fuzz/seeds/* "$corpus"/
+cmake -S "$source_dir" -B "$fuzz_build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPELMAROK_GUI=OFF -DPELMAROK_FUZZ=ON >/dev/null
+cmake --build "$fuzz_build" --target drive_path_fuzz --parallel "$(nproc)" >/dev/null
+"$fuzz_build/tests/fuzz/drive_path_fuzz" -max_total_time="$seconds" -max_len=256 \
+    -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$corpus" 2>&1 | tail -n 12
