@@ -40,6 +40,8 @@ void DesktopPlatform::unload(QWidget& window) {
 int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFactory mainWindow) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pelmarok");
+    // The desktop matches the windows to the desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.dorvantik.Pelmarok"));
     installJapaneseFonts();
     installJapaneseTranslation();
 #ifndef _WIN32

@@ -18,7 +18,8 @@ QLabel* label(QWidget* window, const char* name, QRect place, const QString& cap
 } // namespace
 
 Form2::Form2(WindowHost& windows, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), windows_(windows) {
+    // A splash-type window: the desktop keeps it out of the task bar and undecorated.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), windows_(windows) {
     setObjectName("Form2");
     setWindowTitle("Form2");
     setFixedSize(twips(0, 0, 4860, 2280).size());

@@ -15,10 +15,14 @@ windows=$(visible_windows "$pid" | wc -l)
 [[ "$windows" == 1 ]] || fail "$windows windows mapped with the splash"
 read -r width height <<<"$(window_size "$splash")"
 [[ "${width}x${height}" == 324x152 ]] || fail "splash is ${width}x${height}"
-# Motif hints with the decorations flag set and no decorations: no frame, no title bar.
+# A splash window, which window managers leave undecorated; Motif hints, where given, ask for
+# no decorations either: no frame, no title bar.
+type=$(xprop -id "$splash" _NET_WM_WINDOW_TYPE)
+[[ "$type" == *_NET_WM_WINDOW_TYPE_SPLASH* ]] || fail "splash is not a splash window: $type"
 hints=$(xprop -id "$splash" _MOTIF_WM_HINTS)
-[[ "$hints" =~ =\ 0x[0-9a-f]*[2367abef],\ 0x[0-9a-f]+,\ 0x0 ]] || fail "splash has a frame: $hints"
-echo "splash alone, ${width}x${height}, borderless"
+[[ "$hints" == *"not found."* || "$hints" =~ =\ 0x[0-9a-f]*[2367abef],\ 0x[0-9a-f]+,\ 0x0 ]] ||
+    fail "splash has a frame: $hints"
+echo "splash alone, ${width}x${height}, borderless, a splash window"
 
 main=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 10) || fail "main window did not appear"
 elapsed=$((($(date +%s%N) - started) / 1000000))
@@ -27,3 +31,7 @@ sleep 0.5
 remaining=$(visible_windows "$pid")
 [[ "$remaining" == "$main" ]] || fail "windows still mapped: $remaining"
 echo "main window alone after about ${elapsed} ms"
+# The desktop entry's StartupWMClass.
+class=$(xprop -id "$main" WM_CLASS)
+[[ "$class" == *', "Pelmarok"' ]] || fail "main window's class: $class"
+echo "main window matched to the desktop entry: $class"
