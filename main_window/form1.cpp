@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "controls.h"
+#include "file_drop.h"
 #include "transfer_error.h"
 #include "transfer_photo.h"
 #include "window_placement.h"
@@ -103,6 +104,7 @@ void Form1::createControls(QWidget* client) {
     Text4 = textField(client, "Text4", twips(840, 3360, 2295, 270), "Text4");
     Text5 = textField(client, "Text5", twips(840, 3600, 855, 270), "Text5");
 
+    Text1->installEventFilter(new FileDrop(Text1));
     QWidget::setTabOrder(Text1, Text2);
     QWidget::setTabOrder(Text2, Command1);
     QWidget::setTabOrder(Command1, Command2);

@@ -8,6 +8,8 @@
 #include "window_fakes.h"
 
 #include <QAction>
+#include <QMimeData>
+#include <QUrl>
 #include <QFrame>
 #include <QMenuBar>
 #include <QPushButton>
@@ -449,6 +451,43 @@ private slots:
         QCOMPARE(form->isVisible(), !byClosing);
         if (!byClosing)
             QCOMPARE(status(), QString::fromUtf8("保存を取り消しました。"));
+    }
+
+    void aFileDroppedOnTheSourceFieldGivesItsPath_data() {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a local file, Japanese and percent-encoded")
+            << QStringList{"file:///tmp/%E5%86%99%E7%9C%9F/%E8%8A%B1%20no.1.jpg"}
+            << QString::fromUtf8("/tmp/写真/花 no.1.jpg");
+        QTest::newRow("several files: the first")
+            << QStringList{"file:///tmp/a.jpg", "file:///tmp/b.jpg"} << "/tmp/a.jpg";
+        QTest::newRow("a remote file is refused")
+            << QStringList{"https://example.com/a.jpg"} << QString();
+        QTest::newRow("no file at all is refused") << QStringList{} << QString();
+    }
+
+    void aFileDroppedOnTheSourceFieldGivesItsPath() {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, text);
+        QLineEdit* source = field("Text1");
+        const QString before = source->text();
+        QMimeData data;
+        if (urls.isEmpty())
+            data.setText("plain text");
+        else {
+            QList<QUrl> list;
+            for (const QString& url : urls)
+                list << QUrl::fromEncoded(url.toUtf8());
+            data.setUrls(list);
+        }
+        const QPoint at = source->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(source, &enter);
+        QCOMPARE(enter.isAccepted(), !text.isEmpty());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(source, &drop);
+        QCOMPARE(drop.isAccepted(), !text.isEmpty());
+        QCOMPARE(source->text(), text.isEmpty() ? before : text);
     }
 
     void anUnexpectedFailureIsShownToo() {
