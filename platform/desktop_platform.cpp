@@ -1,6 +1,7 @@
 #include "desktop_platform.h"
 
 #include "japanese_fonts.h"
+#include "pelmarok_version.h"
 #include "japanese_translation.h"
 #ifndef _WIN32
 #include "termination_signals.h"
@@ -40,6 +41,7 @@ void DesktopPlatform::unload(QWidget& window) {
 int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFactory mainWindow) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pelmarok");
+    QApplication::setApplicationVersion(PelmarokVersion);
     // The desktop matches the windows to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.dorvantik.Pelmarok"));
     installJapaneseFonts();
