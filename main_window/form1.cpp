@@ -5,6 +5,7 @@
 #include "transfer_error.h"
 #include "transfer_photo.h"
 #include "window_placement.h"
+#include "working_fields_accessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ Form1::Form1(PlatformServices services, QWidget* parent)
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8("DORVANTIK　Pelmarok"));
     setWindowIcon(QIcon(":/pelmarok.png"));
+    hideWorkingFieldsFromAssistiveTechnology();
     auto* client = new QWidget(this);
     client->setObjectName("client");
     client->setFixedSize(twips(0, 0, 3960, 2205).size());
@@ -105,6 +107,9 @@ void Form1::createControls(QWidget* client) {
     Text5 = textField(client, "Text5", twips(840, 3600, 855, 270), "Text5");
 
     Text1->installEventFilter(new FileDrop(Text1));
+    // Screen readers name the fields by the labels the window shows for them.
+    Text1->setAccessibleName(QString::fromUtf8("miniSDへ移動させるファイル"));
+    Text2->setAccessibleName(Label2->text());
     QWidget::setTabOrder(Text1, Text2);
     QWidget::setTabOrder(Text2, Command1);
     QWidget::setTabOrder(Command1, Command2);

@@ -1,8 +1,8 @@
 #include "desktop_platform.h"
 
 #include "japanese_fonts.h"
-#include "pelmarok_version.h"
 #include "japanese_translation.h"
+#include "pelmarok_version.h"
 #ifndef _WIN32
 #include "termination_signals.h"
 #endif

@@ -31,6 +31,7 @@ Form2::Form2(WindowHost& windows, QWidget* parent)
     Image1->setGeometry(twips(120, 120, 4620, 690));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(":/logo.bmp"));
+    Image1->setAccessibleName(QStringLiteral("DORVANTIK"));
 
     QLabel* Label1 = label(this, "Label1", twips(240, 840, 4455, 1215), "Pelmarok");
     QFont title(QString::fromUtf8("ＭＳ Ｐゴシック"));

@@ -7,15 +7,16 @@
 #include "temp_folder.h"
 #include "window_fakes.h"
 
+#include <QAccessible>
 #include <QAction>
-#include <QMimeData>
-#include <QUrl>
 #include <QFrame>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -488,6 +489,28 @@ private slots:
         QApplication::sendEvent(source, &drop);
         QCOMPARE(drop.isAccepted(), !text.isEmpty());
         QCOMPARE(source->text(), text.isEmpty() ? before : text);
+    }
+
+    // Named controls for a screen reader; the working fields below the window are not offered.
+    void screenReadersSeeTheVisibleControlsByName() {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->text(QAccessible::Name), QString::fromUtf8("DORVANTIK　Pelmarok"));
+        QAccessibleInterface* client =
+            QAccessible::queryAccessibleInterface(form->findChild<QWidget*>("client"));
+        QVERIFY(client != nullptr);
+        QStringList named;
+        for (int i = 0; i < client->childCount(); ++i) {
+            QAccessibleInterface* child = client->child(i);
+            QCOMPARE(client->indexOfChild(child), i);
+            if (child->role() == QAccessible::EditableText || child->role() == QAccessible::Button)
+                named << child->object()->objectName() + "=" + child->text(QAccessible::Name);
+        }
+        named.sort();
+        QCOMPARE(named, (QStringList{QString::fromUtf8("Command1=実行"),
+                                     QString::fromUtf8("Command2=開く"),
+                                     QString::fromUtf8("Text1=miniSDへ移動させるファイル"),
+                                     QString::fromUtf8("Text2=miniSDのドライブを記入")}));
     }
 
     void anUnexpectedFailureIsShownToo() {

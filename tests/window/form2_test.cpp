@@ -4,6 +4,7 @@
 #include "japanese_fonts.h"
 #include "window_host.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
@@ -83,6 +84,10 @@ private slots:
         QCOMPARE(form->size(), QSize(324, 152));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(form->windowType(), Qt::SplashScreen);
+        QCOMPARE(QAccessible::queryAccessibleInterface(control<QLabel>("Image1"))
+                     ->text(QAccessible::Name),
+                 "DORVANTIK");
         QCOMPARE(form->palette().color(QPalette::Window), QColor(255, 128, 0));
         QVERIFY(form->autoFillBackground());
         QVERIFY(form->windowIcon().isNull() || form->windowIcon().availableSizes().isEmpty());
