@@ -85,12 +85,13 @@ Form1::Form1(PlatformServices services, QWidget* parent)
 // Created bottom of the stack first: labels and the rule under the fields and buttons.
 void Form1::createControls(QWidget* client) {
     Label1 = fixedLabel(client, "Label1", twips(120, 1200, 735, 255), QString::fromUtf8("設定"));
+    // The rule fills its one-pixel box rather than drawing a line through its middle, which at
+    // a fractional scale can fall between device pixels and vanish.
     Line1 = new QFrame(client);
     Line1->setObjectName("Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Plain);
-    Line1->setLineWidth(1);
+    Line1->setFrameShape(QFrame::NoFrame);
     Line1->setGeometry(twips(600, 1320, 3960 - 600, 15));
+    setGround(*Line1, Line1->palette().color(QPalette::WindowText));
     Label2 = fixedLabel(client, "Label2", twips(600, 1560, 1815, 255),
                         QString::fromUtf8("miniSDのドライブを記入"));
     Label3 = fixedLabel(client, "Label3", twips(120, 1920, 3735, 255),
