@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -115,9 +116,12 @@ Bytes logoBmp() {
     return out;
 }
 
-// ---- The icon: 32 x 32, a black miniSD card with its cut corner and white lettering.
+// ---- The icon: designed at 32 x 32, a black miniSD card with its cut corner and white
+// lettering, and drawn at every size a desktop asks for.
 
-constexpr int iconSize = 32;
+constexpr int designSize = 32;
+// The design's own size first: a reader that takes the first picture of the .ico gets it.
+constexpr std::array<int, 7> iconSizes = {32, 16, 24, 48, 64, 128, 256};
 enum IconPixel { Transparent, Card, Letter };
 
 struct Glyph {
@@ -134,7 +138,7 @@ constexpr std::array<Glyph, 6> lettering = {{
     {16, 19, {"11110", "10001", "10001", "10001", "10001", "10001", "11110"}}, // D
 }};
 
-IconPixel iconPixel(int x, int y) {
+IconPixel designPixel(int x, int y) {
     const int right = y < 9 ? 24 : y < 11 ? 26 : 28;
     if (y < 3 || y > 29 || x < 2 || x > right)
         return Transparent;
@@ -148,6 +152,14 @@ IconPixel iconPixel(int x, int y) {
         }
     }
     return Card;
+}
+
+// Each pixel takes the design's pixel under its centre, so that edges stay sharp at any size.
+// Smaller than the design the lettering could not be read, and the card stands alone.
+IconPixel iconPixel(int size, int x, int y) {
+    const IconPixel pixel =
+        designPixel((2 * x + 1) * designSize / (2 * size), (2 * y + 1) * designSize / (2 * size));
+    return size < designSize && pixel == Letter ? Card : pixel;
 }
 
 // The standard 16-colour palette; the card is index 0, the lettering index 15.
@@ -171,8 +183,8 @@ constexpr std::array<Rgb, 16> palette = {{
 }};
 constexpr std::uint8_t cardIndex = 0, letterIndex = 15, transparentIndex = 8;
 
-std::uint8_t iconIndex(int x, int y, std::uint8_t transparent) {
-    switch (iconPixel(x, y)) {
+std::uint8_t iconIndex(int size, int x, int y, std::uint8_t transparent) {
+    switch (iconPixel(size, x, y)) {
     case Card:
         return cardIndex;
     case Letter:
@@ -183,43 +195,62 @@ std::uint8_t iconIndex(int x, int y, std::uint8_t transparent) {
     return transparent;
 }
 
-Bytes iconIco() {
-    constexpr std::uint32_t xorSize = iconSize * iconSize / 2, andSize = iconSize * 4;
-    constexpr std::uint32_t imageSize = 40 + 16 * 4 + xorSize + andSize;
+// One 16-colour picture of the icon as an .ico stores it: header, palette, colour rows and the
+// transparency mask, bottom row first.
+Bytes icoImage(int size) {
+    const auto side = static_cast<std::uint32_t>(size);
+    const std::uint32_t maskStride = (side / 8 + 3) / 4 * 4;
     Bytes out;
-    put16(out, 0);
-    put16(out, 1); // icon
-    put16(out, 1); // one image
-    out.insert(out.end(), {iconSize, iconSize, 16, 0});
-    put16(out, 1);
-    put16(out, 4);
-    put32(out, imageSize);
-    put32(out, 6 + 16);
     put32(out, 40);
-    put32(out, iconSize);
-    put32(out, iconSize * 2); // colour rows, then mask rows
+    put32(out, side);
+    put32(out, side * 2); // colour rows, then mask rows
     put16(out, 1);
     put16(out, 4);
     put32(out, 0);
-    put32(out, xorSize + andSize);
+    put32(out, side * side / 2 + maskStride * side);
     put32(out, 0);
     put32(out, 0);
     put32(out, 16);
     put32(out, 0);
     for (const Rgb& colour : palette)
         out.insert(out.end(), {colour.b, colour.g, colour.r, 0});
-    for (int y = iconSize - 1; y >= 0; --y)
-        for (int x = 0; x < iconSize; x += 2)
-            out.push_back(static_cast<std::uint8_t>(iconIndex(x, y, cardIndex) << 4 |
-                                                    iconIndex(x + 1, y, cardIndex)));
-    for (int y = iconSize - 1; y >= 0; --y)
-        for (int byte = 0; byte < 4; ++byte) {
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; x += 2)
+            out.push_back(static_cast<std::uint8_t>(iconIndex(size, x, y, cardIndex) << 4 |
+                                                    iconIndex(size, x + 1, y, cardIndex)));
+    for (int y = size - 1; y >= 0; --y)
+        for (std::uint32_t byte = 0; byte < maskStride; ++byte) {
             std::uint8_t mask = 0;
-            for (int bit = 0; bit < 8; ++bit)
-                if (iconPixel(byte * 8 + bit, y) == Transparent)
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = static_cast<int>(byte) * 8 + bit;
+                if (x < size && iconPixel(size, x, y) == Transparent)
                     mask |= static_cast<std::uint8_t>(0x80 >> bit);
+            }
             out.push_back(mask);
         }
+    return out;
+}
+
+Bytes iconIco() {
+    std::vector<Bytes> images;
+    for (const int size : iconSizes)
+        images.push_back(icoImage(size));
+    Bytes out;
+    put16(out, 0);
+    put16(out, 1); // icon
+    put16(out, static_cast<std::uint32_t>(iconSizes.size()));
+    auto offset = static_cast<std::uint32_t>(6 + 16 * iconSizes.size());
+    for (std::size_t i = 0; i < iconSizes.size(); ++i) {
+        const auto side = static_cast<std::uint8_t>(iconSizes[i] == 256 ? 0 : iconSizes[i]);
+        out.insert(out.end(), {side, side, 16, 0});
+        put16(out, 1);
+        put16(out, 4);
+        put32(out, static_cast<std::uint32_t>(images[i].size()));
+        put32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const Bytes& image : images)
+        out.insert(out.end(), image.begin(), image.end());
     return out;
 }
 
@@ -242,13 +273,13 @@ void pngChunk(Bytes& out, const char* type, const Bytes& data) {
 }
 
 // A palette PNG whose one transparent entry stands for the pixels around the card.
-Bytes iconPng() {
+Bytes iconPng(int size) {
     Bytes raw;
-    for (int y = 0; y < iconSize; ++y) {
+    for (int y = 0; y < size; ++y) {
         raw.push_back(0); // no filter
-        for (int x = 0; x < iconSize; x += 2)
-            raw.push_back(static_cast<std::uint8_t>(iconIndex(x, y, transparentIndex) << 4 |
-                                                    iconIndex(x + 1, y, transparentIndex)));
+        for (int x = 0; x < size; x += 2)
+            raw.push_back(static_cast<std::uint8_t>(iconIndex(size, x, y, transparentIndex) << 4 |
+                                                    iconIndex(size, x + 1, y, transparentIndex)));
     }
     // zlib stream of one stored block: small enough not to need compressing.
     Bytes zlib = {0x78, 0x01, 0x01};
@@ -263,8 +294,8 @@ Bytes iconPng() {
     put32BigEndian(zlib, b << 16 | a);
 
     Bytes header;
-    put32BigEndian(header, iconSize);
-    put32BigEndian(header, iconSize);
+    put32BigEndian(header, static_cast<std::uint32_t>(size));
+    put32BigEndian(header, static_cast<std::uint32_t>(size));
     header.insert(header.end(), {4, 3, 0, 0, 0}); // 4 bits, palette
     Bytes colours, alpha;
     for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -288,9 +319,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool written = write(folder + "/logo.bmp", logoBmp()) &&
-                         write(folder + "/pelmarok.ico", iconIco()) &&
-                         write(folder + "/pelmarok.png", iconPng());
+    std::filesystem::create_directories(folder + "/icons");
+    bool written =
+        write(folder + "/logo.bmp", logoBmp()) && write(folder + "/pelmarok.ico", iconIco());
+    for (const int size : iconSizes)
+        written = written &&
+                  write(folder + "/icons/pelmarok-" + std::to_string(size) + ".png", iconPng(size));
     if (!written)
         std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
     return written ? 0 : 1;

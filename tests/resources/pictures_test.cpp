@@ -1,6 +1,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTest>
 #include <QtEndian>
 #include <set>
@@ -100,8 +101,42 @@ private slots:
 
     void iconIsABlackCardWithWhiteLettering_data() {
         QTest::addColumn<QString>("file");
-        QTest::newRow("png") << "pelmarok.png";
+        QTest::newRow("png") << "icons/pelmarok-32.png";
         QTest::newRow("ico") << "pelmarok.ico";
+    }
+
+    // Crisp at every size: only black, white and transparent; lettering from 32 pixels up.
+    void iconIsDrawnAtEverySize_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    void iconIsDrawnAtEverySize() {
+        QFETCH(int, size);
+        const QImage png(resource(qPrintable(QString("icons/pelmarok-%1.png").arg(size))));
+        QCOMPARE(png.size(), QSize(size, size));
+        QImageReader ico(resource("pelmarok.ico"));
+        QImage fromIco;
+        for (int i = 0; i < ico.imageCount() && fromIco.size() != png.size(); ++i) {
+            ico.jumpToImage(i);
+            fromIco = ico.read();
+        }
+        QCOMPARE(fromIco.size(), png.size());
+        std::set<QRgb> colours;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = png.pixel(x, y);
+                colours.insert(qAlpha(pixel) == 0 ? 0 : pixel);
+                QCOMPARE(qAlpha(fromIco.pixel(x, y)) == 0 ? 0 : fromIco.pixel(x, y),
+                         qAlpha(pixel) == 0 ? 0 : pixel);
+            }
+        const std::set<QRgb> expected =
+            size < 32 ? std::set<QRgb>{0, 0xFF000000} : std::set<QRgb>{0, 0xFF000000, 0xFFFFFFFF};
+        QCOMPARE(colours, expected);
+        // The card's corners in proportion: transparent top left, black bottom left.
+        QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+        QCOMPARE(png.pixel(size * 3 / 32, size * 28 / 32), 0xFF000000);
     }
 
     void iconIsABlackCardWithWhiteLettering() {
@@ -138,11 +173,17 @@ private slots:
     void iconFileHas16Colours() {
         const QByteArray ico = contents("pelmarok.ico");
         QCOMPARE(field<quint16>(ico, 2), 1); // an icon
-        QCOMPARE(field<quint16>(ico, 4), 1); // one image
-        QCOMPARE(quint8(ico[6]), 32);
-        QCOMPARE(quint8(ico[7]), 32);
-        QCOMPARE(quint8(ico[8]), 16);
-        QCOMPARE(field<quint16>(ico, 6 + 16 + 14), 4); // bits per pixel
+        QCOMPARE(field<quint16>(ico, 4), 7); // seven sizes, the design's own first
+        QList<int> sizes;
+        for (int entry = 0; entry < 7; ++entry) {
+            const int at = 6 + 16 * entry;
+            sizes << (quint8(ico[at]) == 0 ? 256 : quint8(ico[at]));
+            QCOMPARE(quint8(ico[at + 1]), quint8(ico[at]));
+            QCOMPARE(quint8(ico[at + 2]), 16);
+            const auto image = static_cast<int>(field<quint32>(ico, at + 12));
+            QCOMPARE(field<quint16>(ico, image + 14), 4); // bits per pixel
+        }
+        QCOMPARE(sizes, (QList<int>{32, 16, 24, 48, 64, 128, 256}));
     }
 };
 
