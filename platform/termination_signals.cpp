@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -31,6 +33,12 @@ void closeWindowsOnTerminationSignals() {
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
         QApplication::closeAllWindows();
+        // A window still open is finishing a copy and closes itself when it is done; with none,
+        // the program ends now, before a timer could open another window.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::none_of(windows.begin(), windows.end(),
+                         [](const QWidget* window) { return window->isVisible(); }))
+            QCoreApplication::quit();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

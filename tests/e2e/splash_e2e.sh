@@ -35,3 +35,19 @@ echo "main window alone after about ${elapsed} ms"
 class=$(xprop -id "$main" WM_CLASS)
 [[ "$class" == *', "Pelmarok"' ]] || fail "main window's class: $class"
 echo "main window matched to the desktop entry: $class"
+kill "$pid"
+wait "$pid" || true
+pid=
+
+# A terminate signal while the splash shows ends the program; the main window never comes.
+"$program" &
+pid=$!
+wait_for_window "$pid" "Form2" 10 >/dev/null || fail "splash window did not appear"
+kill -TERM "$pid"
+for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "still running 2 s after SIGTERM during the splash"
+pid=
+echo "SIGTERM during the splash ended the program"
