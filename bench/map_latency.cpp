@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,14 +30,23 @@ int main(int argc, char* argv[]) {
         _exit(127);
     }
     int result = 1;
+    // Some windows are mapped first and given their size just after: whichever comes last.
+    std::set<Window> mapped;
     while (true) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != MapNotify)
+        Window window = 0;
+        if (event.type == MapNotify) {
+            window = event.xmap.window;
+            mapped.insert(window);
+        } else if (event.type == ConfigureNotify && mapped.contains(event.xconfigure.window)) {
+            window = event.xconfigure.window;
+        } else {
             continue;
+        }
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, event.xmap.window, &attributes) != 0 &&
-            attributes.width == width && attributes.height == height) {
+        if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.width == width &&
+            attributes.height == height) {
             const auto elapsed = std::chrono::steady_clock::now() - started;
             std::printf("%.2f\n", std::chrono::duration<double, std::milli>(elapsed).count());
             result = 0;
