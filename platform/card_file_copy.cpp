@@ -92,8 +92,9 @@ public:
             std::unique_lock lock(mutex_);
             flushed_ = true;
             wake_.notify_one();
-            while (!wake_.wait_for(lock, std::chrono::milliseconds(100),
-                                   [this] { return pending_.empty() && !reading_; })) {
+            while (!wake_.wait_for(lock, std::chrono::milliseconds(100), [this] {
+                return (pending_.empty() && !reading_) || error_ != 0;
+            })) {
                 lock.unlock();
                 progress.advanced(CopyProgress::Phase::Verifying, verified_, total);
                 if (progress.cancelled())

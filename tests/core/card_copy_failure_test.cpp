@@ -207,6 +207,12 @@ std::vector<FailureCase> failureCases() {
                         return largeSource(card);
                     },
                     "入出力エラー"},
+        FailureCase{"card fails when read back", TransferFailure::IoError, Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.readBackFault = Fault::Io;
+                        return largeSource(card);
+                    },
+                    "入出力エラー"},
         FailureCase{"card pulled out in mid-copy", TransferFailure::CardRemoved, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;

@@ -42,6 +42,8 @@ struct FaultPlan {
     std::function<void()> afterFileFlush;
     // The card returns other bytes when the temporary is read back.
     bool corruptReadBack = false;
+    // Reading the temporary back fails.
+    Fault readBackFault = Fault::None;
     std::optional<unsigned long long> freeBytes;
     std::function<void(const std::string& name)> beforePublish;
 

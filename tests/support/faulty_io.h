@@ -49,6 +49,8 @@ public:
     }
 
     ssize_t readAt(int fd, void* buffer, size_t size, off_t offset) override {
+        if (readBackFault != Fault::None && isTemporary(fd))
+            return fail(readBackFault);
         const ssize_t got = PosixIo::readAt(fd, buffer, size, offset);
         if (got > 0 && corruptReadBack && isTemporary(fd))
             static_cast<char*>(buffer)[got / 2] ^= 0x20;

@@ -31,6 +31,8 @@ public:
     BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) override {
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
+        if (readBackFault != Fault::None && file == temporary_)
+            return fail(readBackFault);
         const BOOL result = Win32Io::readFile(file, buffer, size, read);
         if (result && *read > 0 && file == temporary_ && corruptReadBack)
             static_cast<char*>(buffer)[*read / 2] ^= 0x20;
