@@ -53,7 +53,7 @@ photos=$(ls "$camera" | wc -l)
 # Every photo is one of the sources, and every source is on the card once.
 declare -A seen
 for photo in "$camera"/*; do
-    key=$(head -c 40 "$photo" | cut -d' ' -f1-2)
+    key=$(head -c 40 "$photo" | tr -d '\0' | cut -d' ' -f1-2)
     [[ -z "${seen[$key]:-}" ]] || fail "$key is on the card twice"
     seen[$key]=1
     cmp -s "$photo" "$work/sources/${key/ /-}.jpg" || fail "$(basename "$photo") is not $key"

@@ -15,8 +15,10 @@ mount_fat_card() {
     dd if=/dev/zero of="$work/card.img" bs=1M count=16 status=none
     mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
     mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
-    # In the foreground, so that its end can be waited for after unmounting.
-    fusefat -f -o rw+ "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
+    # In the foreground, so that its end can be waited for after unmounting. One thread: the
+    # driver's own allocation is not safe against parallel requests (a photo's cluster once
+    # came back holding another file's directory entries), which a kernel driver never does.
+    fusefat -f -s -o rw+ "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
     driver=$!
     for _ in $(seq 100); do mountpoint -q "$work/mnt" && break; sleep 0.05; done
     mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
