@@ -1,6 +1,6 @@
-#include "desktop_platform.h"
-#include "form1.h"
-#include "form2.h"
+#include "main_window/form1.h"
+#include "platform/qt/desktop_platform.h"
+#include "splash/form2.h"
 
 int main(int argc, char* argv[]) {
     return startPlatform(

@@ -1,6 +1,6 @@
 // The floor for this toolkit: one window of the splash window's size, empty, or with
 // --japanese-label one Japanese label in the font the program's windows use.
-#include "japanese_fonts.h"
+#include "platform/qt/japanese_fonts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // What the window's live copy costs: the same copy through the main window, with its worker
 // thread and progress in the status line, and without a window. Prints both medians in
 // milliseconds: progress_cost SOURCE DRIVE RUNS
-#include "background_transfer.h"
-#include "card_file_copy.h"
-#include "clock_random_source.h"
-#include "interval_timer.h"
-#include "transfer_photo.h"
-#include "transfer_record.h"
+#include "main_window/background_transfer.h"
+#include "platform/card/card_file_copy.h"
+#include "platform/qt/interval_timer.h"
+#include "platform/random/clock_random_source.h"
+#include "transfer/transfer_photo.h"
+#include "transfer/transfer_record.h"
 
 #include <QApplication>
 #include <QEventLoop>

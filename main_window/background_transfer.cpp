@@ -1,7 +1,7 @@
-#include "background_transfer.h"
+#include "main_window/background_transfer.h"
 
-#include "interval_timer.h"
-#include "transfer_photo.h"
+#include "platform/qt/interval_timer.h"
+#include "transfer/transfer_photo.h"
 
 #include <QLabel>
 #include <QLineEdit>

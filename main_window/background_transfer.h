@@ -1,9 +1,9 @@
 #pragma once
 
-#include "file_copy.h"
-#include "posted_fields.h"
-#include "random_source.h"
-#include "transfer_fields.h"
+#include "main_window/posted_fields.h"
+#include "platform/interfaces/file_copy.h"
+#include "platform/random/random_source.h"
+#include "transfer/transfer_fields.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer_fields.h"
+#include "transfer/transfer_fields.h"
 
 #include <QLabel>
 #include <QLineEdit>

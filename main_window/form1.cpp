@@ -1,11 +1,11 @@
-#include "form1.h"
+#include "main_window/form1.h"
 
-#include "controls.h"
-#include "file_drop.h"
-#include "transfer_error.h"
-#include "transfer_photo.h"
-#include "window_placement.h"
-#include "working_fields_accessible.h"
+#include "main_window/file_drop.h"
+#include "main_window/working_fields_accessible.h"
+#include "platform/interfaces/transfer_error.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/window_placement.h"
+#include "transfer/transfer_photo.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "background_transfer.h"
-#include "control_slots.h"
-#include "interval_timer.h"
-#include "platform_services.h"
+#include "main_window/background_transfer.h"
+#include "main_window/control_slots.h"
+#include "platform/interfaces/platform_services.h"
+#include "platform/qt/interval_timer.h"
 
 #include <QMainWindow>
 #include <functional>

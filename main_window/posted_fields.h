@@ -1,6 +1,6 @@
 #pragma once
 
-#include "field_slots.h"
+#include "platform/interfaces/field_slots.h"
 
 #include <QObject>
 #include <QString>

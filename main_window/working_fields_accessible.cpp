@@ -1,4 +1,4 @@
-#include "working_fields_accessible.h"
+#include "main_window/working_fields_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

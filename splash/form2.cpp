@@ -1,7 +1,7 @@
-#include "form2.h"
+#include "splash/form2.h"
 
-#include "controls.h"
-#include "window_placement.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/window_placement.h"
 
 #include <QLabel>
 

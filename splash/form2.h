@@ -1,7 +1,7 @@
 #pragma once
 
-#include "interval_timer.h"
-#include "window_host.h"
+#include "platform/qt/interval_timer.h"
+#include "platform/qt/window_host.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "photo_name.h"
+#include "transfer/photo_name.h"
 
 #include <cmath>
 

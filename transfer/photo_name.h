@@ -1,7 +1,7 @@
 #pragma once
 
-#include "random_source.h"
-#include "transfer_fields.h"
+#include "platform/random/random_source.h"
+#include "transfer/transfer_fields.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "field_slots.h"
+#include "platform/interfaces/field_slots.h"
 
 // The main window's values that a transfer works on, one member per control.
 struct TransferFields {

@@ -1,7 +1,7 @@
-#include "transfer_photo.h"
+#include "transfer/transfer_photo.h"
 
-#include "photo_name.h"
-#include "transfer_error.h"
+#include "platform/interfaces/transfer_error.h"
+#include "transfer/photo_name.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_copy.h"
-#include "random_source.h"
-#include "transfer_fields.h"
+#include "platform/interfaces/file_copy.h"
+#include "platform/random/random_source.h"
+#include "transfer/transfer_fields.h"
 
 #include <string_view>
 

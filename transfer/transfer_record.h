@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer_fields.h"
+#include "transfer/transfer_fields.h"
 
 // Stands in for the main window where there is none.
 class PlainText : public TextSlot {

@@ -1,5 +1,5 @@
-#include "card_fixture.h"
-#include "transfer_error.h"
+#include "platform/interfaces/transfer_error.h"
+#include "tests/support/card_fixture.h"
 
 #include <functional>
 #ifndef _WIN32

@@ -1,8 +1,8 @@
-#include "card_fixture.h"
-#include "card_temporaries.h"
-#include "clock_random_source.h"
-#include "photo_name.h"
-#include "transfer_error.h"
+#include "platform/card/card_temporaries.h"
+#include "platform/interfaces/transfer_error.h"
+#include "platform/random/clock_random_source.h"
+#include "tests/support/card_fixture.h"
+#include "transfer/photo_name.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "card_finder.h"
-#include "drive_path.h"
-#include "temp_folder.h"
+#include "platform/card/card_finder.h"
+#include "platform/card/drive_path.h"
+#include "tests/support/temp_folder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "card_fixture.h"
-#include "clock_random_source.h"
-#include "transfer_error.h"
+#include "platform/interfaces/transfer_error.h"
+#include "platform/random/clock_random_source.h"
+#include "tests/support/card_fixture.h"
 
 #include <iostream>
 

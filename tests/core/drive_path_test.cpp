@@ -1,5 +1,5 @@
-#include "drive_path.h"
-#include "temp_folder.h"
+#include "platform/card/drive_path.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

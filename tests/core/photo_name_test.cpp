@@ -1,6 +1,6 @@
-#include "photo_name.h"
-#include "scripted_random.h"
-#include "transfer_record.h"
+#include "tests/support/scripted_random.h"
+#include "transfer/photo_name.h"
+#include "transfer/transfer_record.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "clock_random_source.h"
-#include "photo_name.h"
-#include "transfer_record.h"
+#include "platform/random/clock_random_source.h"
+#include "transfer/photo_name.h"
+#include "transfer/transfer_record.h"
 
 #include <array>
 #include <gtest/gtest.h>

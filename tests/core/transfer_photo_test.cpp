@@ -1,8 +1,8 @@
-#include "photo_name.h"
-#include "scripted_random.h"
-#include "transfer_error.h"
-#include "transfer_photo.h"
-#include "transfer_record.h"
+#include "platform/interfaces/transfer_error.h"
+#include "tests/support/scripted_random.h"
+#include "transfer/photo_name.h"
+#include "transfer/transfer_photo.h"
+#include "transfer/transfer_record.h"
 
 #include <cmath>
 #include <deque>

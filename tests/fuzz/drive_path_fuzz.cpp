@@ -1,7 +1,7 @@
 // Whatever is typed as the drive, or as a whole path: no crash, nothing outside the drive's
 // folder, and every refusal names one of the known causes.
-#include "card_file_copy.h"
-#include "transfer_error.h"
+#include "platform/card/card_file_copy.h"
+#include "platform/interfaces/transfer_error.h"
 
 #include <algorithm>
 #include <cctype>

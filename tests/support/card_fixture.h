@@ -1,21 +1,21 @@
 #pragma once
 
-#include "scripted_random.h"
-#include "temp_folder.h"
-#include "transfer_photo.h"
-#include "transfer_record.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/temp_folder.h"
+#include "transfer/transfer_photo.h"
+#include "transfer/transfer_record.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "faulty_win32_io.h"
-#include "windows_file_copy.h"
+#include "platform/card/windows_file_copy.h"
+#include "tests/support/faulty_win32_io.h"
 using PlatformCardCopy = WindowsFileCopy;
 using FaultyPlatformIo = FaultyWin32Io;
 #else
-#include "card_file_copy.h"
-#include "faulty_io.h"
+#include "platform/card/card_file_copy.h"
+#include "tests/support/faulty_io.h"
 using PlatformCardCopy = CardFileCopy;
 using FaultyPlatformIo = FaultyIo;
 #endif

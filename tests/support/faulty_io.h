@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fault_plan.h"
-#include "posix_io.h"
+#include "platform/card/posix_io.h"
+#include "tests/support/fault_plan.h"
 
 #include <cerrno>
 #include <fcntl.h>

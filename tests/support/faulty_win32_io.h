@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fault_plan.h"
-#include "win32_io.h"
-#include "windows_file_copy.h"
+#include "platform/card/win32_io.h"
+#include "platform/card/windows_file_copy.h"
+#include "tests/support/fault_plan.h"
 
 // The real Windows calls, with the failures of the plan switched on.
 class FaultyWin32Io : public Win32Io, public FaultPlan {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "random_source.h"
+#include "platform/random/random_source.h"
 
 #include <cassert>
 #include <functional>

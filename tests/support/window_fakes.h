@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common_dialog.h"
-#include "message_box.h"
-#include "program_end.h"
+#include "platform/qt/common_dialog.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/program_end.h"
 
 #include <QStringList>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix_io.h"
+#include "platform/card/posix_io.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -2,22 +2,22 @@
 // Prints the status line (and a warning on a second line), or the failure's cause and message;
 // exits 0 or 1. On Linux, PELMAROK_KILL_AT names a step of the copy at which the tool kills
 // itself, as a crash or a power cut would stop it there.
-#include "clock_random_source.h"
-#include "transfer_error.h"
-#include "transfer_photo.h"
-#include "transfer_record.h"
+#include "platform/interfaces/transfer_error.h"
+#include "platform/random/clock_random_source.h"
+#include "transfer/transfer_photo.h"
+#include "transfer/transfer_record.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
-#include "windows_file_copy.h"
+#include "platform/card/windows_file_copy.h"
 
 #include <shellapi.h>
 #else
-#include "card_file_copy.h"
-#include "killing_io.h"
+#include "platform/card/card_file_copy.h"
+#include "tests/tools/killing_io.h"
 
 #include <cstdlib>
 #endif

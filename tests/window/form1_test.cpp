@@ -1,11 +1,11 @@
-#include "card_file_copy.h"
-#include "clock_random_source.h"
-#include "faulty_io.h"
-#include "form1.h"
-#include "japanese_fonts.h"
-#include "scripted_random.h"
-#include "temp_folder.h"
-#include "window_fakes.h"
+#include "main_window/form1.h"
+#include "platform/card/card_file_copy.h"
+#include "platform/qt/japanese_fonts.h"
+#include "platform/random/clock_random_source.h"
+#include "tests/support/faulty_io.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/window_fakes.h"
 
 #include <QAccessible>
 #include <QAction>

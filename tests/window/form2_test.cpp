@@ -1,8 +1,8 @@
-#include "desktop_platform.h"
-#include "form1.h"
-#include "form2.h"
-#include "japanese_fonts.h"
-#include "window_host.h"
+#include "main_window/form1.h"
+#include "platform/qt/desktop_platform.h"
+#include "platform/qt/japanese_fonts.h"
+#include "platform/qt/window_host.h"
+#include "splash/form2.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

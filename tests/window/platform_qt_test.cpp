@@ -1,9 +1,9 @@
-#include "common_dialog.h"
-#include "interval_timer.h"
-#include "japanese_fonts.h"
-#include "japanese_translation.h"
-#include "message_box.h"
-#include "temp_folder.h"
+#include "platform/qt/common_dialog.h"
+#include "platform/qt/interval_timer.h"
+#include "platform/qt/japanese_fonts.h"
+#include "platform/qt/japanese_translation.h"
+#include "platform/qt/message_box.h"
+#include "tests/support/temp_folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>

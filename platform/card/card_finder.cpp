@@ -1,4 +1,4 @@
-#include "card_finder.h"
+#include "platform/card/card_finder.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "stream_hash.h"
+#include "platform/card/stream_hash.h"
 
 // Compiled in, so the program needs no library of its own at run time, on any system.
 #define XXH_INLINE_ALL

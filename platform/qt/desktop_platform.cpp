@@ -1,12 +1,12 @@
-#include "desktop_platform.h"
+#include "platform/qt/desktop_platform.h"
 
-#include "japanese_fonts.h"
-#include "japanese_translation.h"
 #include "pelmarok_version.h"
+#include "platform/qt/japanese_fonts.h"
+#include "platform/qt/japanese_translation.h"
 #ifndef _WIN32
-#include "termination_signals.h"
+#include "platform/qt/termination_signals.h"
 #endif
-#include "window_placement.h"
+#include "platform/qt/window_placement.h"
 
 #include <QApplication>
 

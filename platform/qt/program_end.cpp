@@ -1,4 +1,4 @@
-#include "program_end.h"
+#include "platform/qt/program_end.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "card_finder.h"
-#include "drive_path.h"
-#include "message_box.h"
+#include "platform/card/card_finder.h"
+#include "platform/card/drive_path.h"
+#include "platform/qt/message_box.h"
 
 #include <functional>
 #include <string>

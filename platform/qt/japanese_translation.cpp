@@ -1,4 +1,4 @@
-#include "japanese_translation.h"
+#include "platform/qt/japanese_translation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

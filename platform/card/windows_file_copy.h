@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_copy.h"
-#include "win32_io.h"
+#include "platform/card/win32_io.h"
+#include "platform/interfaces/file_copy.h"
 
 // The card copy on Windows: the drive-letter path goes to the system as it is typed; the bytes go
 // to a temporary the phone does not list, and only a complete, flushed file is moved to its

@@ -1,7 +1,7 @@
-#include "drive_mapping.h"
+#include "platform/qt/drive_mapping.h"
 
-#include "system_error_text.h"
-#include "transfer_error.h"
+#include "platform/card/system_error_text.h"
+#include "platform/interfaces/transfer_error.h"
 
 #include <QDir>
 #include <QStorageInfo>

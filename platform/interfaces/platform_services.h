@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common_dialog.h"
-#include "drive_mapping.h"
-#include "file_copy.h"
-#include "message_box.h"
-#include "program_end.h"
-#include "random_source.h"
+#include "platform/interfaces/file_copy.h"
+#include "platform/qt/common_dialog.h"
+#include "platform/qt/drive_mapping.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/program_end.h"
+#include "platform/random/random_source.h"
 
 // What the windows take from the desktop; tests hand in recording fakes.
 struct PlatformServices {

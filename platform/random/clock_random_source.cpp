@@ -1,4 +1,4 @@
-#include "clock_random_source.h"
+#include "platform/random/clock_random_source.h"
 
 #include <chrono>
 #include <random>

@@ -1,4 +1,4 @@
-#include "posix_io.h"
+#include "platform/card/posix_io.h"
 
 #include <cstdio>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "win32_io.h"
+#include "platform/card/win32_io.h"
 
 #include <algorithm>
 

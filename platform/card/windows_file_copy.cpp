@@ -1,10 +1,10 @@
-#include "windows_file_copy.h"
+#include "platform/card/windows_file_copy.h"
 
-#include "card_temporaries.h"
-#include "drive_path.h"
-#include "stream_hash.h"
-#include "system_error_text.h"
-#include "transfer_error.h"
+#include "platform/card/card_temporaries.h"
+#include "platform/card/drive_path.h"
+#include "platform/card/stream_hash.h"
+#include "platform/card/system_error_text.h"
+#include "platform/interfaces/transfer_error.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "japanese_fonts.h"
+#include "platform/qt/japanese_fonts.h"
 
 #include <QApplication>
 #include <QFont>

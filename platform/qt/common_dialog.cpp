@@ -1,4 +1,4 @@
-#include "common_dialog.h"
+#include "platform/qt/common_dialog.h"
 
 #include <QApplication>
 #include <QDir>

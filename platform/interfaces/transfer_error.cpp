@@ -1,4 +1,4 @@
-#include "transfer_error.h"
+#include "platform/interfaces/transfer_error.h"
 
 std::string_view failureName(TransferFailure failure) {
     switch (failure) {

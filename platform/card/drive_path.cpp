@@ -1,4 +1,4 @@
-#include "drive_path.h"
+#include "platform/card/drive_path.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "card_finder.h"
-#include "drive_path.h"
-#include "file_copy.h"
-#include "posix_io.h"
+#include "platform/card/card_finder.h"
+#include "platform/card/drive_path.h"
+#include "platform/card/posix_io.h"
+#include "platform/interfaces/file_copy.h"
 
 #include <filesystem>
 #include <functional>

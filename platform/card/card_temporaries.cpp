@@ -1,4 +1,4 @@
-#include "card_temporaries.h"
+#include "platform/card/card_temporaries.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "card_file_copy.h"
-#include "clock_random_source.h"
-#include "platform_services.h"
-#include "window_host.h"
+#include "platform/card/card_file_copy.h"
+#include "platform/interfaces/platform_services.h"
+#include "platform/qt/window_host.h"
+#include "platform/random/clock_random_source.h"
 
 #include <QPointer>
 #include <QWidget>

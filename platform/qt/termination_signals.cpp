@@ -1,4 +1,4 @@
-#include "termination_signals.h"
+#include "platform/qt/termination_signals.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

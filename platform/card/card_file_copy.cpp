@@ -1,9 +1,9 @@
-#include "card_file_copy.h"
+#include "platform/card/card_file_copy.h"
 
-#include "card_temporaries.h"
-#include "stream_hash.h"
-#include "system_error_text.h"
-#include "transfer_error.h"
+#include "platform/card/card_temporaries.h"
+#include "platform/card/stream_hash.h"
+#include "platform/card/system_error_text.h"
+#include "platform/interfaces/transfer_error.h"
 
 #include <algorithm>
 #include <atomic>
