@@ -1,9 +1,11 @@
 // What the window's live copy costs: the same copy through the main window, with its worker
 // thread and progress in the status line, and without a window. Prints both medians in
 // milliseconds: progress_cost SOURCE DRIVE RUNS
-#include "main_window/background_transfer.h"
+#include "main_window/control_slots.h"
+#include "main_window/live_transfer.h"
 #include "platform/card/card_file_copy.h"
 #include "platform/qt/interval_timer.h"
+#include "platform/qt/qt_window_thread.h"
 #include "platform/random/clock_random_source.h"
 #include "transfer/transfer_photo.h"
 #include "transfer/transfer_record.h"
@@ -52,14 +54,17 @@ int main(int argc, char* argv[]) {
         text4, text5;
     QLabel label3;
     IntervalTimer timer1;
+    LineEditText field1(&text1), field2(&text2), field3(&text3), field4(&text4), field5(&text5);
+    LabelText status(&label3);
+    QObject window;
+    QtWindowThread thread(&window);
     std::vector<double> windowed, plain;
     for (int run = 0; run < runs; ++run) {
         auto started = std::chrono::steady_clock::now();
         {
-            BackgroundTransfer transfer({&text1, &text2, &text3, &text4, &text5, &label3, &timer1},
-                                        random, copy);
             QEventLoop loop;
-            QObject::connect(&transfer, &BackgroundTransfer::finished, &loop, &QEventLoop::quit);
+            LiveTransfer transfer({field1, field2, field3, field4, field5, status, timer1}, thread,
+                                  random, copy, [&loop] { loop.quit(); });
             transfer.start();
             loop.exec();
             if (transfer.failure())

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "platform/interfaces/field_slots.h"
+#include "platform/interfaces/window_thread.h"
 
-#include <QObject>
-#include <QString>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -13,8 +11,8 @@
 // field on the window's thread. The copy never waits for the window.
 class PostedText : public TextSlot {
 public:
-    PostedText(QObject* field, std::function<void(const QString&)> show, std::string initial)
-        : field_(field), show_(std::move(show)), text_(std::move(initial)) {}
+    PostedText(WindowThread& thread, TextSlot& field)
+        : thread_(thread), field_(field), text_(field.text()) {}
 
     std::string text() const override {
         const std::lock_guard lock(mutex_);
@@ -27,9 +25,7 @@ public:
             text_ = text;
             written_ = true;
         }
-        QMetaObject::invokeMethod(
-            field_, [show = show_, shown = QString::fromStdString(text)] { show(shown); },
-            Qt::QueuedConnection);
+        thread_.post([&field = field_, text] { field.setText(text); });
     }
 
     bool written() const {
@@ -38,8 +34,8 @@ public:
     }
 
 private:
-    QObject* field_;
-    std::function<void(const QString&)> show_;
+    WindowThread& thread_;
+    TextSlot& field_;
     mutable std::mutex mutex_;
     std::string text_;
     bool written_ = false;
@@ -47,8 +43,8 @@ private:
 
 class PostedInterval : public IntervalSlot {
 public:
-    PostedInterval(QObject* timer, std::function<void(int)> set, int initial)
-        : timer_(timer), set_(std::move(set)), milliseconds_(initial) {}
+    PostedInterval(WindowThread& thread, IntervalSlot& timer)
+        : thread_(thread), timer_(timer), milliseconds_(timer.interval()) {}
 
     int interval() const override {
         const std::lock_guard lock(mutex_);
@@ -60,13 +56,12 @@ public:
             const std::lock_guard lock(mutex_);
             milliseconds_ = milliseconds;
         }
-        QMetaObject::invokeMethod(
-            timer_, [set = set_, milliseconds] { set(milliseconds); }, Qt::QueuedConnection);
+        thread_.post([&timer = timer_, milliseconds] { timer.setInterval(milliseconds); });
     }
 
 private:
-    QObject* timer_;
-    std::function<void(int)> set_;
+    WindowThread& thread_;
+    IntervalSlot& timer_;
     mutable std::mutex mutex_;
     int milliseconds_;
 };

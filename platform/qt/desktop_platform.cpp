@@ -11,8 +11,7 @@
 #include <QApplication>
 
 DesktopPlatform::DesktopPlatform(WindowFactory mainWindowFactory)
-    : copy_(DriveTable(DriveTable::defaultFolder()), io_, mountedVolumes),
-      drives_(DriveTable(DriveTable::defaultFolder()), messages_, mountedVolumes),
+    : drives_(DriveTable(DriveTable::defaultFolder()), messages_, mountedVolumes),
       mainWindowFactory_(std::move(mainWindowFactory)) {}
 
 DesktopPlatform::~DesktopPlatform() {
@@ -20,7 +19,7 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 PlatformServices DesktopPlatform::services() {
-    return {random_, copy_, kk_, messages_, end_, drives_};
+    return {random_, copy_.copy(), kk_, messages_, end_, drives_};
 }
 
 QWidget& DesktopPlatform::mainWindow() {

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "platform/card/card_file_copy.h"
+#include "platform/card/system_card_copy.h"
 #include "platform/interfaces/platform_services.h"
+#include "platform/qt/card_mapping.h"
+#include "platform/qt/qt_common_dialog.h"
+#include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_program_end.h"
 #include "platform/qt/window_host.h"
 #include "platform/random/clock_random_source.h"
 
@@ -27,8 +31,7 @@ public:
 private:
     SystemClock clock_;
     ClockRandomSource random_{clock_};
-    PosixIo io_;
-    CardFileCopy copy_;
+    SystemCardCopy copy_{mountedVolumes};
     QtCommonDialog kk_;
     QtMessageBox messages_;
     QtProgramEnd end_;

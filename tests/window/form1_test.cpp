@@ -1,5 +1,6 @@
 #include "main_window/form1.h"
 #include "platform/card/card_file_copy.h"
+#include "platform/qt/card_mapping.h"
 #include "platform/qt/japanese_fonts.h"
 #include "platform/random/clock_random_source.h"
 #include "tests/support/faulty_io.h"
@@ -19,6 +20,18 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+
+namespace {
+
+// The boxes a test saw, for comparing with Qt texts.
+QStringList shown(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const std::string& text : texts)
+        list << QString::fromStdString(text);
+    return list;
+}
+
+} // namespace
 
 class ThrowingCopy : public FileCopy {
 public:
@@ -233,7 +246,7 @@ private slots:
 
     void openWritesTheChosenFileAndACancelWritesWhatTheDialogKept() {
         const QString chosen = source("hana.jpg", "x");
-        kk.answers = {std::nullopt, chosen, std::nullopt};
+        kk.answers = {std::nullopt, chosen.toStdString(), std::nullopt};
         control<QPushButton>("Command2")->click();
         QCOMPARE(field("Text1")->text(), "");
         control<QPushButton>("Command2")->click();
@@ -251,7 +264,7 @@ private slots:
         field("Text1")->setText(path);
         QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
         waitForTheCopy();
-        QCOMPARE(messages.errors, QStringList());
+        QCOMPARE(shown(messages.errors), QStringList());
         QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
         QCOMPARE(timer()->interval(), 5000);
         QCOMPARE(field("Text3")->text(), "F:\\DCIM\\100KKC24\\KC123413.JPG");
@@ -304,8 +317,8 @@ private slots:
         field("Text1")->setText(sourceText);
         field("Text2")->setText(drive);
         execute();
-        QCOMPARE(messages.errors.size(), 1);
-        QVERIFY2(messages.errors[0].contains(named), qPrintable(messages.errors[0]));
+        QCOMPARE(shown(messages.errors).size(), 1);
+        QVERIFY2(shown(messages.errors)[0].contains(named), qPrintable(shown(messages.errors)[0]));
         QCOMPARE(status(), QString::fromUtf8("miniSDに移動させるファイルを選択してください。"));
         QCOMPARE(timer()->interval(), 0);
         QCOMPARE(field("Text1")->text(), sourceText);
@@ -324,7 +337,7 @@ private slots:
         const QString mistyped = QString::fromStdString((root.path() / "hana.jgp").string());
         field("Text1")->setText(mistyped);
         execute();
-        QCOMPARE(messages.errors.size(), 1);
+        QCOMPARE(shown(messages.errors).size(), 1);
         QCOMPARE(timer()->interval(), 0);
         QCOMPARE(status(), "");
         QCOMPARE(field("Text1")->text(), mistyped);
@@ -338,9 +351,10 @@ private slots:
         rebuild(doubtfulCopy);
         field("Text1")->setText(source("hana.jpg", "photo"));
         execute();
-        QCOMPARE(messages.errors, QStringList());
-        QCOMPARE(messages.warnings.size(), 1);
-        QVERIFY2(messages.warnings[0].contains("KC123413.JPG"), qPrintable(messages.warnings[0]));
+        QCOMPARE(shown(messages.errors), QStringList());
+        QCOMPARE(shown(messages.warnings).size(), 1);
+        QVERIFY2(shown(messages.warnings)[0].contains("KC123413.JPG"),
+                 qPrintable(shown(messages.warnings)[0]));
         QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
         QCOMPARE(timer()->interval(), 5000);
         QCOMPARE(readFile(camera / "KC123413.JPG"), "photo");
@@ -379,24 +393,24 @@ private slots:
         field("Text2")->setText("g");
         execute();
 
-        QCOMPARE(messages.questions.size(), 1);
+        QCOMPARE(shown(messages.questions).size(), 1);
         if (cards == 1)
-            QCOMPARE(messages.questions[0],
+            QCOMPARE(shown(messages.questions)[0],
                      QString::fromUtf8("ドライブ g として「MINISD」（%1）を使いますか？")
                          .arg(QString::fromStdString(volumes[1].mountPoint.string())));
         else
-            QCOMPARE(messages.lists.value(0).size(), 2);
+            QCOMPARE(messages.lists.at(0).size(), std::size_t(2));
         if (answer >= 0) {
             const auto card = volumes[static_cast<std::size_t>(answer) + 1].mountPoint;
-            QCOMPARE(messages.errors, QStringList());
+            QCOMPARE(shown(messages.errors), QStringList());
             QCOMPARE(std::filesystem::read_symlink(link), card);
             // The first name was drawn for the attempt that found the letter unmapped.
             QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC432143.JPG"), "photo");
             QCOMPARE(status(), QString::fromUtf8("KC432143.JPGという名前で保存しました。"));
         } else {
-            QCOMPARE(messages.errors.size(), 1);
-            QVERIFY2(messages.errors[0].contains(QString::fromUtf8("ドライブ g")),
-                     qPrintable(messages.errors[0]));
+            QCOMPARE(shown(messages.errors).size(), 1);
+            QVERIFY2(shown(messages.errors)[0].contains(QString::fromUtf8("ドライブ g")),
+                     qPrintable(shown(messages.errors)[0]));
             QCOMPARE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)), dangling);
             QVERIFY(treeContents(root.path() / "media").count("MINISD/DCIM/100KKC24") == 1);
             QCOMPARE(treeContents(root.path() / "media").size(), 6u);
@@ -448,7 +462,7 @@ private slots:
             QTest::keyClick(form.get(), Qt::Key_Escape);
         waitForTheCopy();
         QCOMPARE(cameraFolder(), (std::map<std::string, std::string>{}));
-        QCOMPARE(messages.errors, QStringList());
+        QCOMPARE(shown(messages.errors), QStringList());
         QCOMPARE(form->isVisible(), !byClosing);
         if (!byClosing)
             QCOMPARE(status(), QString::fromUtf8("保存を取り消しました。"));
@@ -517,8 +531,8 @@ private slots:
         ThrowingCopy failing;
         rebuild(failing);
         execute();
-        QCOMPARE(messages.errors.size(), 1);
-        QVERIFY(messages.errors[0].contains("out of memory"));
+        QCOMPARE(shown(messages.errors).size(), 1);
+        QVERIFY(shown(messages.errors)[0].contains("out of memory"));
         QVERIFY(form->isVisible());
     }
 
@@ -527,8 +541,8 @@ private slots:
         execute();
         const QString shownStatus = status();
         control<QAction>("mnubazo")->trigger();
-        QCOMPARE(messages.boxes, QStringList({QString::fromUtf8("DORVANTIK　Pelmarok"),
-                                              "http://www.dorvantik.example/"}));
+        QCOMPARE(shown(messages.boxes), QStringList({QString::fromUtf8("DORVANTIK　Pelmarok"),
+                                                     "http://www.dorvantik.example/"}));
         QCOMPARE(status(), shownStatus);
         QCOMPARE(timer()->interval(), 5000);
         QCOMPARE(field("Text2")->text(), "F");
@@ -538,7 +552,7 @@ private slots:
     void exitEndsTheProgram() {
         control<QAction>("mnusyuu")->trigger();
         QCOMPARE(end.ends, 1);
-        QCOMPARE(messages.boxes, QStringList());
+        QCOMPARE(shown(messages.boxes), QStringList());
     }
 };
 

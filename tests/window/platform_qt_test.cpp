@@ -1,8 +1,8 @@
-#include "platform/qt/common_dialog.h"
 #include "platform/qt/interval_timer.h"
 #include "platform/qt/japanese_fonts.h"
 #include "platform/qt/japanese_translation.h"
-#include "platform/qt/message_box.h"
+#include "platform/qt/qt_common_dialog.h"
+#include "platform/qt/qt_message_box.h"
 #include "tests/support/temp_folder.h"
 
 #include <QAbstractButton>
@@ -67,7 +67,7 @@ private slots:
         const auto photo = folder.path() / "hana.jpg";
         writeFile(photo, "x");
         QtCommonDialog kk;
-        QCOMPARE(kk.FileName(), "");
+        QCOMPARE(kk.FileName(), std::string());
 
         whenModalShows([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -79,11 +79,11 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();
         });
         kk.ShowOpen();
-        QCOMPARE(kk.FileName(), QString::fromStdString(photo.string()));
+        QCOMPARE(kk.FileName(), photo.string());
 
         whenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         kk.ShowOpen();
-        QCOMPARE(kk.FileName(), QString::fromStdString(photo.string()));
+        QCOMPARE(kk.FileName(), photo.string());
     }
 
     void theOpenDialogStartsInPicturesThenWhereTheLastFileWas() {

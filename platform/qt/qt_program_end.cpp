@@ -1,4 +1,4 @@
-#include "platform/qt/program_end.h"
+#include "platform/qt/qt_program_end.h"
 
 #include <QApplication>
 #include <QWidget>

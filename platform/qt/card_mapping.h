@@ -2,19 +2,13 @@
 
 #include "platform/card/card_finder.h"
 #include "platform/card/drive_path.h"
-#include "platform/qt/message_box.h"
+#include "platform/interfaces/drive_mapping.h"
+#include "platform/interfaces/message_box.h"
 
 #include <functional>
 #include <string>
 
-// Offers to make an unmapped drive letter mean a phone's card that is mounted.
-class DriveMapping {
-public:
-    virtual ~DriveMapping() = default;
-    // True when the user had the letter mapped, so that the transfer can go on.
-    virtual bool offer(const std::string& driveText) = 0;
-};
-
+// Maps a letter onto a phone's card that the desktop has mounted, once the user agrees.
 class CardMapping : public DriveMapping {
 public:
     using VolumeList = std::function<std::vector<Volume>()>;

@@ -1,4 +1,4 @@
-#include "platform/qt/common_dialog.h"
+#include "platform/qt/qt_common_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +11,7 @@ void QtCommonDialog::ShowOpen() {
         QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), startFolder());
     if (chosen.isEmpty())
         return;
-    choose(chosen);
+    choose(chosen.toStdString());
     lastFolder_ = QFileInfo(chosen).absolutePath();
 }
 

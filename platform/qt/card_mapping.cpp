@@ -1,4 +1,4 @@
-#include "platform/qt/drive_mapping.h"
+#include "platform/qt/card_mapping.h"
 
 #include "platform/card/system_error_text.h"
 #include "platform/interfaces/transfer_error.h"
@@ -8,9 +8,8 @@
 
 namespace {
 
-QString describe(const Volume& card) {
-    return QString::fromUtf8("「%1」（%2）")
-        .arg(QString::fromStdString(card.label), QString::fromStdString(card.mountPoint.string()));
+std::string describe(const Volume& card) {
+    return "「" + card.label + "」（" + card.mountPoint.string() + "）";
 }
 
 bool isAsciiLetter(char c) {
@@ -29,22 +28,19 @@ bool CardMapping::offer(const std::string& driveText) {
     const std::vector<Volume> cards = phoneCards(volumes_());
     if (cards.empty())
         return false;
-    const QString drive = QString::fromUtf8("ドライブ %1").arg(QChar(letter));
+    const std::string drive = std::string("ドライブ ") + letter;
     std::optional<int> chosen;
     if (cards.size() == 1) {
-        if (messages_.ask(
-                QString::fromUtf8("%1 として%2を使いますか？").arg(drive, describe(cards[0]))))
+        if (messages_.ask(drive + " として" + describe(cards[0]) + "を使いますか？"))
             chosen = 0;
     } else {
-        QStringList items;
+        std::vector<std::string> items;
         for (const Volume& card : cards)
-            items << describe(card);
-        chosen = messages_.choose(
-            QString::fromUtf8(
-                "電話のminiSDが%1枚見つかりました。%2 として使うものを選んでください。")
-                .arg(cards.size())
-                .arg(drive),
-            items);
+            items.push_back(describe(card));
+        chosen =
+            messages_.choose("電話のminiSDが" + std::to_string(cards.size()) +
+                                 "枚見つかりました。" + drive + " として使うものを選んでください。",
+                             items);
     }
     if (!chosen)
         return false;

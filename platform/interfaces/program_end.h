@@ -6,8 +6,3 @@ public:
     // Ends the program at once; no window event follows.
     virtual void end() = 0;
 };
-
-class QtProgramEnd : public ProgramEnd {
-public:
-    void end() override;
-};

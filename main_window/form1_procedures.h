@@ -1,0 +1,62 @@
+#pragma once
+
+#include "main_window/live_transfer.h"
+#include "platform/interfaces/platform_services.h"
+#include "platform/interfaces/window_thread.h"
+#include "transfer/transfer_fields.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the main window's procedures need of the real window, whatever builds it.
+class Form1Window {
+public:
+    virtual ~Form1Window() = default;
+    // The controls the procedures read and write.
+    virtual TransferFields fields() = 0;
+    // Nothing else starts while a copy runs: buttons disabled, fields read-only, busy cursor.
+    virtual void setCopying(bool copying) = 0;
+    // Closes the window, as a close request would have when no copy ran.
+    virtual void closeWindow() = 0;
+    virtual WindowThread& thread() = 0;
+};
+
+// The main window's event procedures, and how its events reach them.
+class Form1Procedures {
+public:
+    Form1Procedures(PlatformServices services, Form1Window& window);
+
+    void Command1_Click();
+    void Command2_Click();
+    void Timer1_Timer();
+    void mnubazo_Click();
+    void mnusyuu_Click();
+
+    // Runs a procedure for an event; what goes wrong is shown in a box instead of ending the
+    // program.
+    void deliver(void (Form1Procedures::*procedure)());
+    // The status tick never runs in the middle of a transfer; it comes again later.
+    void timerFired();
+    // Escape: cancels a running copy.
+    void cancelCopy();
+    // True when the window may close now; during a copy the request cancels it and the window
+    // closes once the card is as it was.
+    bool closeRequested();
+
+    // True while a transfer's copy runs; the window then starts nothing else.
+    bool isCopying() const { return transfer_ != nullptr; }
+
+private:
+    void startTransfer(bool letterJustMapped);
+    void transferFinished(bool letterJustMapped);
+    void reportFailures(const std::function<void()>& procedure);
+
+    PlatformServices services_;
+    Form1Window& window_;
+    std::unique_ptr<LiveTransfer> transfer_;
+    std::string statusBeforeCopy_;
+    // What was asked for while the copy ran, done once it has stopped.
+    bool closeAfterCopy_ = false;
+    bool endAfterCopy_ = false;
+};

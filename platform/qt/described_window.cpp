@@ -1,0 +1,144 @@
+#include "platform/qt/described_window.h"
+
+#include "platform/qt/window_placement.h"
+
+#include <QFrame>
+#include <QMenuBar>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QColor colour(const Colour& c) {
+    return {c.red, c.green, c.blue};
+}
+
+} // namespace
+
+QRect pixels(const Twips& place) {
+    return twips(place.left, place.top, place.width, place.height);
+}
+
+void setGround(QWidget& widget, const QColor& ground) {
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, ground);
+    widget.setPalette(palette);
+}
+
+QFont fontOf(const Font& font) {
+    QFont qtFont(text(font.face));
+    qtFont.setPointSizeF(font.points);
+    qtFont.setWeight(QFont::Normal);
+    return qtFont;
+}
+
+DescribedWindow::DescribedWindow(const WindowDescription& description, QWidget* client,
+                                 QMenuBar* menuBar) {
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    for (const ControlDescription& control : description.controls) {
+        QWidget* widget = build(control, client);
+        widget->setObjectName(text(control.name));
+        widget->setGeometry(pixels(control.place));
+        if (control.font)
+            widget->setFont(fontOf(*control.font));
+        if (control.foreground) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::WindowText, colour(*control.foreground));
+            widget->setPalette(palette);
+        }
+        if (control.background)
+            setGround(*widget, colour(*control.background));
+        if (!control.accessibleName.empty())
+            widget->setAccessibleName(text(control.accessibleName));
+        if (control.tabIndex)
+            tabOrder.emplace_back(*control.tabIndex, widget);
+        controls_.insert(widget->objectName(), widget);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    if (!tabOrder.empty())
+        tabOrder.front().second->setFocus();
+
+    for (const MenuDescription& menu : description.menus) {
+        QMenu* qtMenu = menuBar->addMenu(text(menu.caption));
+        qtMenu->setObjectName(text(menu.name));
+        for (const MenuItemDescription& item : menu.items) {
+            QAction* action = item.caption.empty() ? qtMenu->addSeparator()
+                                                   : qtMenu->addAction(text(item.caption));
+            action->setObjectName(text(item.name));
+            menuItems_.insert(action->objectName(), action);
+        }
+    }
+    for (const TimerDescription& timer : description.timers) {
+        auto* qtTimer = new IntervalTimer(client);
+        qtTimer->setObjectName(text(timer.name));
+        qtTimer->setInterval(timer.interval);
+        timers_.insert(qtTimer->objectName(), qtTimer);
+    }
+}
+
+QWidget* DescribedWindow::build(const ControlDescription& control, QWidget* client) {
+    switch (control.kind) {
+    case ControlKind::TextBox: {
+        auto* field = new QLineEdit(text(control.caption), client);
+        field->setMaxLength(std::numeric_limits<int>::max());
+        return field;
+    }
+    case ControlKind::CommandButton: {
+        auto* button = new QPushButton(text(control.caption), client);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    }
+    case ControlKind::Label: {
+        // Keeps its box, wraps its caption and reads from the top-left corner.
+        auto* label = new QLabel(text(control.caption), client);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        return label;
+    }
+    case ControlKind::Line: {
+        // The rule fills its one-pixel box rather than drawing a line through its middle,
+        // which at a fractional scale can fall between device pixels and vanish.
+        auto* line = new QFrame(client);
+        line->setFrameShape(QFrame::NoFrame);
+        setGround(*line, line->palette().color(QPalette::WindowText));
+        return line;
+    }
+    case ControlKind::Image: {
+        auto* image = new QLabel(client);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        image->setPixmap(QPixmap(":/" + text(control.caption)));
+        return image;
+    }
+    }
+    return new QWidget(client);
+}
+
+QLineEdit* DescribedWindow::textBox(const char* name) const {
+    return qobject_cast<QLineEdit*>(controls_.value(name));
+}
+
+QPushButton* DescribedWindow::button(const char* name) const {
+    return qobject_cast<QPushButton*>(controls_.value(name));
+}
+
+QLabel* DescribedWindow::label(const char* name) const {
+    return qobject_cast<QLabel*>(controls_.value(name));
+}
+
+QAction* DescribedWindow::menuItem(const char* name) const {
+    return menuItems_.value(name);
+}
+
+IntervalTimer* DescribedWindow::timer(const char* name) const {
+    return timers_.value(name);
+}
