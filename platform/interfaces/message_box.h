@@ -6,9 +6,9 @@
 #include <vector>
 
 // Modal boxes with one OK button and the program's name as title. Texts are UTF-8.
-class MessageBox {
+class MessageBoxes {
 public:
-    virtual ~MessageBox() = default;
+    virtual ~MessageBoxes() = default;
     // No icon; returns when the user has closed it.
     virtual void show(const std::string& text) = 0;
     // The same with an error icon, for a command that failed.

@@ -12,7 +12,7 @@ struct PlatformServices {
     RandomSource& random;
     FileCopy& copy;
     CommonDialog& kk;
-    MessageBox& messages;
+    MessageBoxes& messages;
     ProgramEnd& end;
     DriveMapping& drives;
 };

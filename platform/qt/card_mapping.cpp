@@ -18,7 +18,7 @@ bool isAsciiLetter(char c) {
 
 } // namespace
 
-CardMapping::CardMapping(DriveTable table, MessageBox& messages, VolumeList volumes)
+CardMapping::CardMapping(DriveTable table, MessageBoxes& messages, VolumeList volumes)
     : table_(std::move(table)), messages_(messages), volumes_(std::move(volumes)) {}
 
 bool CardMapping::offer(const std::string& driveText) {

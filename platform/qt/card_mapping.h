@@ -13,12 +13,12 @@ class CardMapping : public DriveMapping {
 public:
     using VolumeList = std::function<std::vector<Volume>()>;
 
-    CardMapping(DriveTable table, MessageBox& messages, VolumeList volumes);
+    CardMapping(DriveTable table, MessageBoxes& messages, VolumeList volumes);
     bool offer(const std::string& driveText) override;
 
 private:
     DriveTable table_;
-    MessageBox& messages_;
+    MessageBoxes& messages_;
     VolumeList volumes_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/interfaces/message_box.h"
 
-class QtMessageBox : public MessageBox {
+class QtMessageBox : public MessageBoxes {
 public:
     void show(const std::string& text) override;
     void showError(const std::string& text) override;

@@ -29,7 +29,7 @@ public:
 };
 
 // Records each box, in order, and closes it at once.
-class RecordingMessageBox : public MessageBox {
+class RecordingMessageBox : public MessageBoxes {
 public:
     void show(const std::string& text) override { boxes.push_back(text); }
     void showError(const std::string& text) override { errors.push_back(text); }

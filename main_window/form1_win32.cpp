@@ -1,0 +1,43 @@
+#include "main_window/form1_win32.h"
+
+#include "main_window/form1_description.h"
+
+Form1Win32::Form1Win32(PlatformServices services)
+    : window_(Form1Description(),
+              {
+                  .clicked =
+                      [this](const std::string& control) {
+                          if (control == "Command1")
+                              procedures_.deliver(&Form1Procedures::Command1_Click);
+                          else if (control == "Command2")
+                              procedures_.deliver(&Form1Procedures::Command2_Click);
+                      },
+                  .menuChosen =
+                      [this](const std::string& item) {
+                          if (item == "mnubazo")
+                              procedures_.deliver(&Form1Procedures::mnubazo_Click);
+                          else if (item == "mnusyuu")
+                              procedures_.deliver(&Form1Procedures::mnusyuu_Click);
+                      },
+                  .timer = [this](const std::string&) { procedures_.timerFired(); },
+                  .cancel = [this] { procedures_.cancelCopy(); },
+                  .closeRequested = [this] { return procedures_.closeRequested(); },
+                  // Closing the main window ends the program.
+                  .destroyed = [] { PostQuitMessage(0); },
+              }),
+      procedures_(services, *this) {}
+
+TransferFields Form1Win32::fields() {
+    return {window_.text("Text1"),  window_.text("Text2"), window_.text("Text3"),
+            window_.text("Text4"),  window_.text("Text5"), window_.text("Label3"),
+            window_.timer("Timer1")};
+}
+
+void Form1Win32::setCopying(bool copying) {
+    EnableWindow(window_.control("Command1"), !copying);
+    EnableWindow(window_.control("Command2"), !copying);
+    SendMessageW(window_.control("Text1"), EM_SETREADONLY, copying, 0);
+    SendMessageW(window_.control("Text2"), EM_SETREADONLY, copying, 0);
+    window_.setBusy(copying);
+    SetCursor(LoadCursorW(nullptr, copying ? IDC_WAIT : IDC_ARROW));
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/interfaces/field_slots.h"
+#include "platform/interfaces/window_description.h"
+#include "platform/interfaces/window_thread.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <windows.h>
+
+// A top-level window built with Win32 from its description: controls stacked and tab-ordered
+// as described, placed in twips at the monitor's dpi, its menu and its timers.
+class Win32Window : public WindowThread {
+public:
+    struct Events {
+        std::function<void(const std::string& control)> clicked = {};
+        std::function<void(const std::string& menuItem)> menuChosen = {};
+        std::function<void(const std::string& timer)> timer = {};
+        // Escape was pressed.
+        std::function<void()> cancel = {};
+        // The close box or Alt+F4: true lets the window close.
+        std::function<bool()> closeRequested = {};
+        // The window is gone.
+        std::function<void()> destroyed = {};
+    };
+
+    Win32Window(const WindowDescription& description, Events events);
+    ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    HWND handle() const { return window_; }
+    HWND control(const std::string& name) const;
+    TextSlot& text(const std::string& control);
+    IntervalSlot& timer(const std::string& name);
+
+    // Modeless, centred on the work area with its frame.
+    void showCentred();
+    void destroy();
+    void setBusy(bool busy) { busy_ = busy; }
+
+    void post(std::function<void()> task) override;
+
+    // Tab, Shift+Tab and Escape, which no dialog manager handles for these windows. True when
+    // the message was taken.
+    static bool preTranslate(const MSG& message);
+
+private:
+    class ControlText;
+    class Timer;
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT handle(UINT message, WPARAM w, LPARAM l);
+    void createControls();
+    void createMenu();
+    void layOut();
+    void moveFocus(bool backwards);
+    int pixels(int twips) const;
+    HFONT font(const Font& font);
+
+    const WindowDescription& description_;
+    Events events_;
+    HWND window_ = nullptr;
+    UINT dpi_ = 96;
+    bool busy_ = false;
+    std::map<std::string, HWND> controls_;
+    std::map<HWND, const ControlDescription*> described_;
+    std::map<UINT, std::string> menuItems_;
+    std::map<std::string, std::unique_ptr<ControlText>> texts_;
+    std::map<std::string, std::unique_ptr<Timer>> timers_;
+    std::map<std::string, HFONT> fonts_;
+    std::map<HWND, HBRUSH> grounds_;
+    HBRUSH windowGround_ = nullptr;
+    HBITMAP picture_ = nullptr;
+};

@@ -1,0 +1,8 @@
+#include "splash/form2_win32.h"
+
+#include "splash/form2_description.h"
+
+Form2Win32::Form2Win32(std::function<void()> showMainWindow)
+    : showMainWindow_(std::move(showMainWindow)),
+      window_(Form2Description(),
+              {.timer = [this](const std::string&) { procedures_.Timer1_Timer(); }}) {}

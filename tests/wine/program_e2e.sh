@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The real Windows program under Wine in an X server: the splash alone, then the main window;
+# a typed path and a click on 実行 put the photo on the card; a missing source shows the error
+# box and the program lives; 終了 ends it. program_e2e.sh BUILD WINE PROGRAM
+set -euo pipefail
+build=$1 wine=$2 program=$3
+here=$(dirname "$0")
+source "$here/wine_prefix.sh"
+source "$here/../e2e/x11_helpers.sh"
+
+# The visible window with exactly this title, waiting up to $2 seconds.
+wait_for_title() {
+    local title=$1 seconds=${2:-20} id
+    for _ in $(seq $((seconds * 20))); do
+        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            [[ "$(window_title "$id")" == "$title" ]] && { echo "$id"; return 0; }
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+titles() {
+    local id
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        window_title "$id"
+    done
+}
+
+# Types a path into the source field and clicks 実行. The field's text is selected with the
+# keys every edit control knows.
+type_and_execute() {
+    local window=$1 path=$2 menu
+    menu=$(menu_height "$window")
+    click_at "$window" 100 $((menu + 17))
+    xdotool key End shift+Home
+    xdotool type --delay 2 "$path"
+    click_at "$window" 132 $((menu + 56))
+}
+
+prepare_prefix
+substitute_japanese_fonts
+map_cards
+# Under a window manager, as a user runs it: without one, Wine waits for a withdrawal that
+# never comes before a window goes.
+command -v openbox >/dev/null || fail "openbox is not installed"
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 50); do
+    [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]] && break
+    sleep 0.1
+done
+sources=$(mktemp -d)
+shots=${PELMAROK_SCREENSHOTS:-$sources}
+cleanup() {
+    [[ -n "${running:-}" ]] && kill "$running" 2>/dev/null
+    [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    unmap_cards
+    rm -rf "$sources"
+}
+trap cleanup EXIT
+head -c 300000 /dev/urandom >"$sources/hana.jpg"
+
+"$wine" "$program" &
+running=$!
+splash=$(wait_for_title Form2) || fail "no splash window; windows: $(titles)"
+[[ "$(window_size "$splash")" == "324 152" ]] || fail "splash is $(window_size "$splash")"
+[[ "$(titles)" == Form2 ]] || fail "more than the splash shows: $(titles)"
+import -window root "$shots/splash.png"
+
+main=$(wait_for_title "DORVANTIK　Pelmarok") || fail "no main window; windows: $(titles)"
+for _ in $(seq 40); do titles | grep -qx Form2 || break; sleep 0.05; done
+[[ "$(titles)" == "DORVANTIK　Pelmarok" ]] || fail "windows after the splash: $(titles)"
+read -r width height <<<"$(window_size "$main")"
+((width == 264 && height > 147)) || fail "main window is ${width}x$height"
+import -window root "$shots/main.png"
+
+type_and_execute "$main" "Z:${sources//\//\\}\\hana.jpg"
+for _ in $(seq 200); do
+    photos=("$cards"/f/DCIM/100KKC24/*)
+    [[ -e "${photos[0]}" ]] && break
+    sleep 0.05
+done
+[[ ${#photos[@]} == 1 && "$(basename "${photos[0]}")" =~ ^KC[1-4]{6}\.JPG$ ]] ||
+    fail "on the card: $(ls "$cards/f/DCIM/100KKC24")"
+cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo differs from its source"
+import -window root "$shots/saved.png"
+
+type_and_execute "$main" 'Z:\no\such\photo.jpg'
+box=$(wait_for_title Pelmarok 10) || fail "no error box; windows: $(titles)"
+import -window root "$shots/error.png"
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+for _ in $(seq 100); do titles | grep -qx Pelmarok || break; sleep 0.05; done
+kill -0 "$running" || fail "the program ended after the error box"
+[[ $(ls "$cards/f/DCIM/100KKC24" | wc -l) == 1 ]] || fail "the failed transfer left something"
+
+# 終了: the last item of the menu, reached from the menu bar with the keyboard.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key F10 Down Up Return
+for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$running" 2>/dev/null && fail "終了 did not end the program"
+running=
+echo "splash, main window, transfer, error box and exit all as expected"

@@ -1,0 +1,35 @@
+# Sourced by the Windows tests: the build's Wine prefix, made once, with drive F mapped to a
+# card with its camera folder and drive H to a card without one; drive G stays unmapped.
+# Needs $build and $wine; sets $cards.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names Unix files in the locale's encoding, and the caller may have no locale at all.
+export LC_ALL=C.UTF-8
+
+prepare_prefix() {
+    if [[ ! -d "$WINEPREFIX/dosdevices" ]]; then
+        "$wine" wineboot --init >/dev/null 2>&1 || true
+        "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+    fi
+}
+
+# The fonts the windows name are Windows' own; IPA's Gothic stands in for them.
+substitute_japanese_fonts() {
+    local name key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+    for name in "MS UI Gothic" "ＭＳ Ｐゴシック" "MS PGothic"; do
+        "$wine" reg add "$key" /v "$name" /d "IPAPGothic" /f >/dev/null 2>&1
+    done
+}
+
+map_cards() {
+    cards=$(mktemp -d)
+    local devices="$WINEPREFIX/dosdevices"
+    mkdir -p "$cards/f/DCIM/100KKC24" "$cards/h"
+    rm -f "$devices/f:" "$devices/g:" "$devices/h:"
+    ln -s "$cards/f" "$devices/f:"
+    ln -s "$cards/h" "$devices/h:"
+}
+
+unmap_cards() {
+    rm -f "$WINEPREFIX/dosdevices/f:" "$WINEPREFIX/dosdevices/h:"
+    rm -rf "$cards"
+}
