@@ -16,4 +16,6 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The Start-menu entry, named as the program calls itself.
 set(CPACK_PACKAGE_EXECUTABLES pelmarok Pelmarok)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# A 64-bit installer: Windows on x64 and 64-bit Wine run it as they run the program.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 include(CPack)
