@@ -1,0 +1,299 @@
+#include "main_window/form1_description.h"
+#include "main_window/form1_procedures.h"
+#include "platform/interfaces/transfer_error.h"
+#include "splash/form2_description.h"
+#include "splash/form2_procedures.h"
+#include "tests/support/scripted_random.h"
+#include "tests/support/window_fakes.h"
+#include "transfer/transfer_record.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+namespace {
+
+// A copy that waits, on the worker, until the test lets it end or the window cancels it.
+class GatedCopy : public FileCopy {
+public:
+    using FileCopy::copy;
+    CopyOutcome copy(const std::string&, const std::string& destination,
+                     CopyProgress& progress) override {
+        std::unique_lock lock(mutex_);
+        destinations.push_back(destination);
+        ++attempts_;
+        started_ = true;
+        changed_.notify_all();
+        while (!released_) {
+            if (progress.cancelled())
+                throw transfer_errors::cancelled();
+            changed_.wait_for(lock, std::chrono::milliseconds(2));
+        }
+        released_ = false;
+        started_ = false;
+        if (failure) {
+            const TransferError error = *failure;
+            failure.reset();
+            throw error;
+        }
+        return {warning};
+    }
+    std::vector<std::string> namesBeside(const std::string&) override { return {}; }
+
+    void waitUntilStarted() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return started_; });
+    }
+    // For a copy that is already waiting.
+    void failWith(const TransferError& error) {
+        const std::lock_guard lock(mutex_);
+        failure = error;
+    }
+    int attempts() {
+        const std::lock_guard lock(mutex_);
+        return attempts_;
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    std::vector<std::string> destinations;
+    std::optional<TransferError> failure;
+    std::string warning;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    bool released_ = false;
+    int attempts_ = 0;
+};
+
+class FakeMainWindow : public Form1Window {
+public:
+    TransferFields fields() override { return record.fields(); }
+    void setCopying(bool copying) override { copyingStates.push_back(copying); }
+    void closeWindow() override { ++closes; }
+    WindowThread& thread() override { return windowThread; }
+
+    TransferRecord record;
+    QueuedWindowThread windowThread;
+    std::vector<bool> copyingStates;
+    int closes = 0;
+};
+
+class CountingDriveMapping : public DriveMapping {
+public:
+    bool offer(const std::string& driveText) override {
+        offered.push_back(driveText);
+        return answer;
+    }
+    std::vector<std::string> offered;
+    bool answer = false;
+};
+
+struct MainWindow : testing::Test {
+    ScriptedRandom random{drawsFor({"KC314221.JPG", "KC123413.JPG", "KC222222.JPG"})};
+    GatedCopy copy;
+    FakeCommonDialog kk;
+    RecordingMessageBox messages;
+    RecordingProgramEnd end;
+    CountingDriveMapping drives;
+    FakeMainWindow window;
+    Form1Procedures procedures{{random, copy, kk, messages, end, drives}, window};
+
+    MainWindow() {
+        window.record.Text1.setText("C:\\photos\\hana.jpg");
+        window.record.Text2.setText("F");
+        window.record.Label3.setText("miniSDに移動させるファイルを選択してください。");
+    }
+
+    // Lets the copy end and runs what it posted, as the window's event loop would.
+    void finishCopy() {
+        copy.release();
+        waitForTheWorker();
+    }
+    // Runs the window's thread until the copy has been asked for that many times.
+    void waitForAttempt(int attempt) {
+        for (int i = 0; i < 5000 && copy.attempts() < attempt; ++i) {
+            window.windowThread.runPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(copy.attempts(), attempt);
+    }
+    void waitForTheWorker() {
+        for (int i = 0; i < 5000 && procedures.isCopying(); ++i) {
+            window.windowThread.runPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(procedures.isCopying()) << "the copy never ended";
+    }
+};
+
+TEST_F(MainWindow, ExecuteCopiesOnTheWorkerAndConfirmsOnTheWindowThread) {
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    EXPECT_TRUE(procedures.isCopying());
+    EXPECT_EQ(window.copyingStates, std::vector<bool>{true});
+    // A second press while the copy runs starts nothing.
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    // Nothing reaches the window's fields until its thread runs what was posted.
+    EXPECT_EQ(window.record.Text3.text(), "");
+    finishCopy();
+
+    EXPECT_EQ(copy.destinations, std::vector<std::string>{"F:\\DCIM\\100KKC24\\KC314221.JPG"});
+    EXPECT_EQ(window.copyingStates, (std::vector<bool>{true, false}));
+    EXPECT_EQ(window.record.Text3.text(), "F:\\DCIM\\100KKC24\\KC314221.JPG");
+    EXPECT_EQ(window.record.Label3.text(), "KC314221.JPGという名前で保存しました。");
+    EXPECT_EQ(window.record.Timer1.interval(), 5000);
+    EXPECT_TRUE(messages.errors.empty());
+
+    // The tick then clears the status line and the source field.
+    procedures.timerFired();
+    EXPECT_EQ(window.record.Label3.text(), "");
+    EXPECT_EQ(window.record.Text1.text(), "");
+    EXPECT_EQ(window.record.Timer1.interval(), 0);
+}
+
+TEST_F(MainWindow, TheStatusTickWaitsWhileACopyRuns) {
+    window.record.Timer1.setInterval(5000);
+    window.record.Label3.setText("KC111111.JPGという名前で保存しました。");
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    procedures.timerFired();
+    EXPECT_EQ(window.record.Text1.text(), "C:\\photos\\hana.jpg");
+    finishCopy();
+}
+
+TEST_F(MainWindow, EscapeCancelsAndTheStatusSaysSo) {
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    procedures.cancelCopy();
+    waitForTheWorker();
+    EXPECT_EQ(window.record.Label3.text(), "保存を取り消しました。");
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(window.copyingStates, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainWindow, CloseAndExitDuringACopyCancelItFirst) {
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    EXPECT_FALSE(procedures.closeRequested());
+    EXPECT_EQ(window.closes, 0);
+    waitForTheWorker();
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_TRUE(procedures.closeRequested());
+
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    procedures.deliver(&Form1Procedures::mnusyuu_Click);
+    EXPECT_EQ(end.ends, 0);
+    waitForTheWorker();
+    EXPECT_EQ(end.ends, 1);
+}
+
+TEST_F(MainWindow, AFailureIsShownAndAnUnmappedLetterIsOfferedOnce) {
+    copy.failure = transfer_errors::driveNotFound('F');
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    finishCopy();
+    EXPECT_EQ(drives.offered, std::vector<std::string>{"F"});
+    ASSERT_EQ(messages.errors.size(), 1u);
+    EXPECT_NE(messages.errors[0].find("F"), std::string::npos);
+
+    // Mapped at the offer, the same click goes on, and a second miss is not offered again.
+    drives.answer = true;
+    copy.failure = transfer_errors::driveNotFound('F');
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    waitForAttempt(2);
+    copy.release();
+    waitForAttempt(3);
+    copy.failWith(transfer_errors::driveNotFound('F'));
+    finishCopy();
+    EXPECT_EQ(drives.offered.size(), 2u);
+    EXPECT_EQ(messages.errors.size(), 2u);
+}
+
+TEST_F(MainWindow, ACopyWithADoubtIsConfirmedWithAWarning) {
+    copy.warning = "カードが書き込みを確認しませんでした。";
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    finishCopy();
+    EXPECT_EQ(window.record.Label3.text(), "KC314221.JPGという名前で保存しました。");
+    EXPECT_EQ(messages.warnings, std::vector<std::string>{copy.warning});
+}
+
+TEST_F(MainWindow, OpenAndVersionInformation) {
+    kk.answers = {std::string("C:\\trip\\umi.jpg"), std::nullopt};
+    procedures.deliver(&Form1Procedures::Command2_Click);
+    EXPECT_EQ(window.record.Text1.text(), "C:\\trip\\umi.jpg");
+    window.record.Text1.setText("typed");
+    procedures.deliver(&Form1Procedures::Command2_Click);
+    EXPECT_EQ(window.record.Text1.text(), "C:\\trip\\umi.jpg");
+
+    procedures.deliver(&Form1Procedures::mnubazo_Click);
+    EXPECT_EQ(messages.boxes,
+              (std::vector<std::string>{"DORVANTIK　Pelmarok", "http://www.dorvantik.example/"}));
+}
+
+TEST(WindowDescriptions, PlaceEveryControlTheFrontEndsName) {
+    const WindowDescription& form1 = Form1Description();
+    // At 96 dpi, 15 twips to the pixel.
+    EXPECT_EQ(form1.clientWidth / 15, 264);
+    EXPECT_EQ(form1.clientHeight / 15, 147);
+    std::set<std::string_view> names;
+    std::set<int> tabs;
+    std::vector<std::string_view> belowTheWindow;
+    for (const ControlDescription& control : form1.controls) {
+        EXPECT_TRUE(names.insert(control.name).second) << control.name;
+        if (control.tabIndex) {
+            EXPECT_TRUE(tabs.insert(*control.tabIndex).second) << control.name;
+        }
+        if (!form1.shows(control))
+            belowTheWindow.push_back(control.name);
+    }
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Label1", "Label2",
+                             "Label3", "Line1", "Command1", "Command2"})
+        EXPECT_EQ(form1.control(name).name, name);
+    EXPECT_EQ(belowTheWindow, (std::vector<std::string_view>{"Text3", "Text4", "Text5"}));
+    EXPECT_EQ(tabs, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(form1.control("Text1").tabIndex, 0);
+    ASSERT_EQ(form1.menus.size(), 1u);
+    std::vector<std::string_view> items;
+    for (const MenuItemDescription& item : form1.menus[0].items)
+        items.push_back(item.name);
+    EXPECT_EQ(items, (std::vector<std::string_view>{"mnubazo", "mnudssjsk", "mnusyuu"}));
+
+    const WindowDescription& form2 = Form2Description();
+    EXPECT_EQ(form2.clientWidth / 15, 324);
+    EXPECT_EQ(form2.clientHeight / 15, 152);
+    EXPECT_EQ(form2.style, WindowStyle::Splash);
+    ASSERT_EQ(form2.timers.size(), 1u);
+    EXPECT_EQ(form2.timers[0].interval, 1500);
+    for (const ControlDescription& control : form2.controls)
+        EXPECT_TRUE(form2.shows(control)) << control.name;
+}
+
+class FakeSplash : public Form2Window {
+public:
+    IntervalSlot& Timer1() override { return timer; }
+    void showMainWindow() override {
+        log.push_back("show main " + std::to_string(timer.interval()));
+    }
+    void unload() override { log.push_back("unload " + std::to_string(timer.interval())); }
+    PlainInterval timer;
+    std::vector<std::string> log;
+};
+
+TEST(SplashWindow, ItsTickShowsTheMainWindowStopsAndUnloads) {
+    FakeSplash splash;
+    splash.timer.setInterval(1500);
+    Form2Procedures(splash).Timer1_Timer();
+    EXPECT_EQ(splash.log, (std::vector<std::string>{"show main 1500", "unload 0"}));
+}
+
+} // namespace
