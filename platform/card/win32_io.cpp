@@ -2,8 +2,30 @@
 
 #include <algorithm>
 
+namespace {
+
+// Past MAX_PATH the system takes a path only in its extended form, which it no longer
+// normalises: so the full path first, then the prefix.
+std::wstring systemPath(const std::wstring& path) {
+    constexpr std::size_t roomForAName = 12;
+    if (path.size() + roomForAName < MAX_PATH || path.starts_with(L"\\\\?\\") ||
+        path.starts_with(L"\\\\.\\"))
+        return path;
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    full.resize(::GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+} // namespace
+
 HANDLE Win32Io::createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) {
-    return ::CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileW(systemPath(path).c_str(), access, share, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 BOOL Win32Io::readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
@@ -44,14 +66,15 @@ BOOL Win32Io::closeHandle(HANDLE file) {
 }
 
 DWORD Win32Io::fileAttributes(const wchar_t* path) {
-    return ::GetFileAttributesW(path);
+    return ::GetFileAttributesW(systemPath(path).c_str());
 }
 
 BOOL Win32Io::freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) {
-    return ::GetDiskFreeSpaceExW(folder, available, nullptr, nullptr);
+    return ::GetDiskFreeSpaceExW(systemPath(folder).c_str(), available, nullptr, nullptr);
 }
 
-BOOL Win32Io::renameNoReplace(HANDLE file, const std::wstring& to) {
+BOOL Win32Io::renameNoReplace(HANDLE file, const std::wstring& destination) {
+    const std::wstring to = systemPath(destination);
     // FILE_RENAME_INFO ends in the name, so it is allocated with room for it.
     const std::size_t size = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(size, 0);
@@ -71,13 +94,13 @@ BOOL Win32Io::deleteOnClose(HANDLE file) {
 }
 
 BOOL Win32Io::deleteFile(const wchar_t* path) {
-    return ::DeleteFileW(path);
+    return ::DeleteFileW(systemPath(path).c_str());
 }
 
 std::vector<std::wstring> Win32Io::listFolder(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;
-    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    const HANDLE search = ::FindFirstFileW(systemPath(folder + L"\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
