@@ -303,6 +303,10 @@ bool Win32Window::preTranslate(const MSG& message) {
     if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_ESCAPE))
         return false;
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    // Only this program's own windows: the system's keep their keys.
+    wchar_t type[32] = {};
+    if (top == nullptr || GetClassNameW(top, type, 32) == 0 || std::wstring(type) != windowClass)
+        return false;
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(top, GWLP_USERDATA));
     if (self == nullptr)
         return false;

@@ -4,16 +4,10 @@
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/x11_helpers.sh"
-command -v openbox >/dev/null || fail "openbox is not installed"
 
 pid= wm=
 trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null; true' EXIT
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]] && break
-    sleep 0.1
-done
+start_window_manager
 
 read -r screen_width screen_height <<<"$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
 

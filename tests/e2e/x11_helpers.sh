@@ -10,9 +10,24 @@ window_title() {
     LC_ALL=C.UTF-8 xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
 }
 
-# Ids of the program's mapped top-level windows.
+# Ids of the program's mapped top-level windows; with an empty pid, of every program.
 visible_windows() {
-    xdotool search --onlyvisible --pid "$1" 2>/dev/null || true
+    if [[ -n "$1" ]]; then
+        xdotool search --onlyvisible --pid "$1" 2>/dev/null || true
+    else
+        xdotool search --onlyvisible --name . 2>/dev/null || true
+    fi
+}
+
+# Starts openbox and waits until it manages the screen; sets $wm to its process.
+start_window_manager() {
+    command -v openbox >/dev/null || fail "openbox is not installed"
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 50); do
+        [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]] && break
+        sleep 0.1
+    done
 }
 
 # Prints the id of the program's visible window with exactly this title, waiting up to $3 seconds.

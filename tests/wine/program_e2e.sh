@@ -8,21 +8,14 @@ here=$(dirname "$0")
 source "$here/wine_prefix.sh"
 source "$here/../e2e/x11_helpers.sh"
 
-# The visible window with exactly this title, waiting up to $2 seconds.
+# Wine's windows belong to its processes, not to the one started here.
 wait_for_title() {
-    local title=$1 seconds=${2:-20} id
-    for _ in $(seq $((seconds * 20))); do
-        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-            [[ "$(window_title "$id")" == "$title" ]] && { echo "$id"; return 0; }
-        done
-        sleep 0.05
-    done
-    return 1
+    wait_for_window "" "$1" "${2:-20}"
 }
 
 titles() {
     local id
-    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    for id in $(visible_windows ""); do
         window_title "$id"
     done
 }
@@ -43,13 +36,7 @@ substitute_japanese_fonts
 map_cards
 # Under a window manager, as a user runs it: without one, Wine waits for a withdrawal that
 # never comes before a window goes.
-command -v openbox >/dev/null || fail "openbox is not installed"
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]] && break
-    sleep 0.1
-done
+start_window_manager
 sources=$(mktemp -d)
 shots=${PELMAROK_SCREENSHOTS:-$sources}
 cleanup() {
