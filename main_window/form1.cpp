@@ -17,8 +17,8 @@ Form1::Form1(PlatformServices services, QWidget* parent)
                               Qt::MSWindowsFixedSizeDialogHint),
       procedures_(services, *this) {
     const WindowDescription& description = Form1Description();
-    setObjectName(QString::fromUtf8(description.name.data(), description.name.size()));
-    setWindowTitle(QString::fromUtf8(description.caption.data(), description.caption.size()));
+    setObjectName(qtText(description.name));
+    setWindowTitle(qtText(description.caption));
     setWindowIcon(QIcon(":/pelmarok.png"));
     hideWorkingFieldsFromAssistiveTechnology();
     client_ = new QWidget(this);

@@ -6,8 +6,8 @@ Form2::Form2(WindowHost& windows, QWidget* parent)
     // A splash-type window: the desktop keeps it out of the task bar and undecorated.
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), windows_(windows) {
     const WindowDescription& description = Form2Description();
-    setObjectName(QString::fromUtf8(description.name.data(), description.name.size()));
-    setWindowTitle(QString::fromUtf8(description.caption.data(), description.caption.size()));
+    setObjectName(qtText(description.name));
+    setWindowTitle(qtText(description.caption));
     setFixedSize(pixels({0, 0, description.clientWidth, description.clientHeight}).size());
     setGround(*this, QColor(description.background->red, description.background->green,
                             description.background->blue));

@@ -11,7 +11,7 @@
 namespace {
 
 QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return qtText(utf8);
 }
 
 QColor colour(const Colour& c) {
@@ -19,6 +19,10 @@ QColor colour(const Colour& c) {
 }
 
 } // namespace
+
+QString qtText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 QRect pixels(const Twips& place) {
     return twips(place.left, place.top, place.width, place.height);

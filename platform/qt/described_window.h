@@ -12,6 +12,8 @@
 
 class QMenuBar;
 
+// A described text for Qt.
+QString qtText(std::string_view utf8);
 // Device-independent pixels for a place in twips.
 QRect pixels(const Twips& place);
 
