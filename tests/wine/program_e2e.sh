@@ -39,15 +39,21 @@ map_cards
 start_window_manager
 sources=$(mktemp -d)
 shots=${PELMAROK_SCREENSHOTS:-$sources}
+set_dpi() {
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    "$(dirname "$wine")/wineserver" -w
+}
 cleanup() {
     [[ -n "${running:-}" ]] && kill "$running" 2>/dev/null
     [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null
+    set_dpi 96
     "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     unmap_cards
     rm -rf "$sources"
 }
 trap cleanup EXIT
 head -c 300000 /dev/urandom >"$sources/hana.jpg"
+set_dpi 96
 
 "$wine" "$program" &
 running=$!
@@ -88,4 +94,12 @@ xdotool key F10 Down Up Return
 for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$running" 2>/dev/null && fail "終了 did not end the program"
 running=
-echo "splash, main window, transfer, error box and exit all as expected"
+
+# At 144 dpi the twips give half as many pixels again.
+set_dpi 144
+"$wine" "$program" &
+running=$!
+main=$(wait_for_title "DORVANTIK　Pelmarok") || fail "no main window at 144 dpi"
+read -r width height <<<"$(window_size "$main")"
+((width == 396 && height > 220)) || fail "at 144 dpi the main window is ${width}x$height"
+echo "splash, main window, transfer, error box, exit and a scaled window all as expected"
