@@ -34,11 +34,14 @@ void closeWindowsOnTerminationSignals() {
         }
         QApplication::closeAllWindows();
         // A window still open is finishing a copy and closes itself when it is done; with none,
-        // the program ends now, before a timer could open another window.
+        // the program ends now, before a timer could open another window. Queued: a signal that
+        // comes while the first window is being shown is read before the event loop runs, when
+        // a quit would be lost.
         const QWidgetList windows = QApplication::topLevelWidgets();
         if (std::none_of(windows.begin(), windows.end(),
                          [](const QWidget* window) { return window->isVisible(); }))
-            QCoreApplication::quit();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
