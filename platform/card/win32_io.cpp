@@ -23,9 +23,10 @@ std::wstring systemPath(const std::wstring& path) {
 
 } // namespace
 
-HANDLE Win32Io::createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) {
-    return ::CreateFileW(systemPath(path).c_str(), access, share, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE Win32Io::createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
+                           DWORD flags) {
+    return ::CreateFileW(systemPath(path).c_str(), access, share, nullptr, disposition, flags,
+                         nullptr);
 }
 
 BOOL Win32Io::readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
@@ -59,6 +60,12 @@ BOOL Win32Io::basicInformation(HANDLE file, FILE_BASIC_INFO* information) {
 
 BOOL Win32Io::setLastWriteTime(HANDLE file, const FILETIME& time) {
     return ::SetFileTime(file, nullptr, nullptr, &time);
+}
+
+BOOL Win32Io::setEndOfFile(HANDLE file, ULONGLONG size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
 }
 
 BOOL Win32Io::closeHandle(HANDLE file) {

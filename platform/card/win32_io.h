@@ -10,7 +10,10 @@ class Win32Io {
 public:
     virtual ~Win32Io() = default;
 
-    virtual HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition);
+    // flags: FILE_ATTRIBUTE_NORMAL, or with FILE_FLAG_NO_BUFFERING, whose reads and writes
+    // must then be whole sectors from sector-aligned memory.
+    virtual HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
+                              DWORD flags);
     virtual BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read);
     virtual BOOL writeFile(HANDLE file, const void* buffer, DWORD size, DWORD* written);
     virtual BOOL flushFileBuffers(HANDLE file);
@@ -20,6 +23,7 @@ public:
     // Its change time, which BY_HANDLE_FILE_INFORMATION lacks.
     virtual BOOL basicInformation(HANDLE file, FILE_BASIC_INFO* information);
     virtual BOOL setLastWriteTime(HANDLE file, const FILETIME& time);
+    virtual BOOL setEndOfFile(HANDLE file, ULONGLONG size);
     virtual BOOL closeHandle(HANDLE file);
     virtual DWORD fileAttributes(const wchar_t* path);
     virtual BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available);

@@ -16,6 +16,22 @@
 namespace {
 
 constexpr DWORD chunkSize = 1 << 20;
+// The temporary bypasses the system's cache, whose reads and writes must be whole sectors from
+// sector-aligned memory; 4096 bytes is a whole number of sectors on every card.
+constexpr DWORD sectorSize = 4096;
+
+struct alignas(sectorSize) Sector {
+    char bytes[sectorSize];
+};
+
+// A chunk's room, aligned for the uncached temporary.
+class ChunkBuffer {
+public:
+    char* data() { return sectors_.front().bytes; }
+
+private:
+    std::vector<Sector> sectors_ = std::vector<Sector>(chunkSize / sectorSize);
+};
 // A virus scanner or a thumbnailer that opens a new file holds it for a moment.
 constexpr int publishAttempts = 20;
 constexpr DWORD publishRetryMilliseconds = 50;
@@ -105,8 +121,9 @@ private:
             throw sourceError(sourceText_.empty() ? ERROR_FILE_NOT_FOUND : ::GetLastError());
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             throw transfer_errors::sourceNotRegular(sourceText_);
-        const HANDLE file = io_.createFile(path.c_str(), GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        const HANDLE file =
+            io_.createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
         if (file == INVALID_HANDLE_VALUE)
             throw sourceError(::GetLastError());
         Handle guard(io_, file);
@@ -187,8 +204,9 @@ private:
     HANDLE createTemporary() {
         const std::wstring path =
             widen(folderText()) + L"\\" + widen(temporaryNameFor(photoName()));
-        const HANDLE file =
-            io_.createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+        // Uncached, so that what is read back comes from the card, not from memory.
+        const HANDLE file = io_.createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                           CREATE_NEW, FILE_FLAG_NO_BUFFERING);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         const DWORD error = ::GetLastError();
@@ -207,21 +225,34 @@ private:
     // what was read.
     std::uint64_t copyBytes(HANDLE input, HANDLE output) {
         const ULONGLONG expected = sizeOf(sourceInfo_);
-        std::vector<char> buffer(chunkSize);
+        ChunkBuffer chunk;
+        char* const buffer = chunk.data();
         StreamHash hash;
         ULONGLONG copied = 0;
-        while (true) {
+        for (bool atEnd = false; !atEnd;) {
             stopIfCancelled();
+            // Whole chunks, so that every write but the last is whole sectors.
             DWORD got = 0;
-            if (!io_.readFile(input, buffer.data(), chunkSize, &got))
-                throw transfer_errors::sourceUnreadable(sourceText_,
-                                                        windowsErrorText(::GetLastError()));
+            while (got < chunkSize) {
+                DWORD part = 0;
+                if (!io_.readFile(input, buffer + got, chunkSize - got, &part))
+                    throw transfer_errors::sourceUnreadable(sourceText_,
+                                                            windowsErrorText(::GetLastError()));
+                if (part == 0) {
+                    atEnd = true;
+                    break;
+                }
+                got += part;
+            }
             if (got == 0)
                 break;
-            hash.update(buffer.data(), got);
-            for (DWORD done = 0; done < got;) {
+            hash.update(buffer, got);
+            // The last sector is filled out with zeros and cut off again below.
+            const DWORD whole = (got + sectorSize - 1) / sectorSize * sectorSize;
+            std::fill(buffer + got, buffer + whole, '\0');
+            for (DWORD done = 0; done < whole;) {
                 DWORD put = 0;
-                if (!io_.writeFile(output, buffer.data() + done, got - done, &put))
+                if (!io_.writeFile(output, buffer + done, whole - done, &put))
                     throw writeError(::GetLastError(),
                                      expected > copied + done ? expected - copied - done : 1);
                 done += put;
@@ -231,6 +262,8 @@ private:
                 throw transfer_errors::sourceChanged(sourceText_);
             progress_.advanced(CopyProgress::Phase::Writing, copied, expected);
         }
+        if (copied % sectorSize != 0 && !io_.setEndOfFile(output, copied))
+            throw writeError(::GetLastError(), 1);
         BY_HANDLE_FILE_INFORMATION after{};
         FILE_BASIC_INFO afterTimes{};
         if (!io_.fileInformation(input, &after) || !io_.basicInformation(input, &afterTimes))
@@ -243,23 +276,23 @@ private:
         return hash.digest();
     }
 
-    // Reads the flushed temporary back through its own handle, which no other program may
-    // open: a failing or counterfeit card accepts the bytes and returns others.
+    // Reads the flushed temporary back through its own uncached handle, which no other program
+    // may open: a failing or counterfeit card accepts the bytes and returns others.
     void verify(HANDLE output, std::uint64_t expectedHash) {
         if (!io_.rewind(output))
             throw writeError(::GetLastError(), 1);
         const ULONGLONG total = sizeOf(sourceInfo_);
-        std::vector<char> buffer(chunkSize);
+        ChunkBuffer chunk;
         StreamHash hash;
         ULONGLONG read = 0;
         while (true) {
             stopIfCancelled();
             DWORD got = 0;
-            if (!io_.readFile(output, buffer.data(), chunkSize, &got))
+            if (!io_.readFile(output, chunk.data(), chunkSize, &got))
                 throw writeError(::GetLastError(), 1);
             if (got == 0)
                 break;
-            hash.update(buffer.data(), got);
+            hash.update(chunk.data(), got);
             read += got;
             progress_.advanced(CopyProgress::Phase::Verifying, read, total);
         }

@@ -4,20 +4,24 @@
 #include "platform/card/windows_file_copy.h"
 #include "tests/support/fault_plan.h"
 
+#include <cstdint>
+
 // The real Windows calls, with the failures of the plan switched on.
 class FaultyWin32Io : public Win32Io, public FaultPlan {
 public:
-    HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) override {
+    HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
+                      DWORD flags) override {
         if (disposition == CREATE_NEW && createFault != Fault::None)
             return failHandle(createFault);
         if (disposition == CREATE_NEW) {
-            temporary_ = Win32Io::createFile(path, access, share, disposition);
+            temporary_ = Win32Io::createFile(path, access, share, disposition, flags);
+            uncached_ = (flags & FILE_FLAG_NO_BUFFERING) != 0;
             return temporary_;
         }
         if (disposition == OPEN_EXISTING && sourceOpenFault != Fault::None &&
             narrow(path) == sourceOpenFailsFor)
             return failHandle(sourceOpenFault);
-        return Win32Io::createFile(path, access, share, disposition);
+        return Win32Io::createFile(path, access, share, disposition, flags);
     }
 
     DWORD fileAttributes(const wchar_t* path) override {
@@ -33,6 +37,10 @@ public:
             return fail(secondReadFault);
         if (readBackFault != Fault::None && file == temporary_)
             return fail(readBackFault);
+        if (!wholeSectors(file, buffer, size)) {
+            ::SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
         const BOOL result = Win32Io::readFile(file, buffer, size, read);
         if (result && *read > 0 && file == temporary_ && corruptReadBack)
             static_cast<char*>(buffer)[*read / 2] ^= 0x20;
@@ -45,6 +53,10 @@ public:
         const auto allowed = static_cast<DWORD>(allowedWrite(size));
         if (allowed == 0)
             return fail(writeFault);
+        if (!wholeSectors(file, buffer, size)) {
+            ::SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
         const BOOL result = Win32Io::writeFile(file, buffer, allowed, written);
         if (result)
             bytesWritten += *written;
@@ -81,6 +93,13 @@ public:
     }
 
 private:
+    // What Windows demands of an uncached handle, which Wine does not: whole sectors from
+    // sector-aligned memory (4096 bytes, a whole number of sectors on any card).
+    bool wholeSectors(HANDLE file, const void* buffer, DWORD size) const {
+        return file != temporary_ || !uncached_ ||
+               (reinterpret_cast<std::uintptr_t>(buffer) % 4096 == 0 && size % 4096 == 0);
+    }
+
     static DWORD code(Fault fault) {
         switch (fault) {
         case Fault::AccessDenied:
@@ -116,4 +135,5 @@ private:
     int reads_ = 0;
     bool published_ = false;
     HANDLE temporary_ = INVALID_HANDLE_VALUE;
+    bool uncached_ = false;
 };
