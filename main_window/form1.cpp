@@ -19,7 +19,7 @@ Form1::Form1(PlatformServices services, QWidget* parent)
     const WindowDescription& description = Form1Description();
     setObjectName(qtText(description.name));
     setWindowTitle(qtText(description.caption));
-    setWindowIcon(QIcon(":/pelmarok.png"));
+    setWindowIcon(QIcon(QPixmap::fromImage(resourcePicture("pelmarok.png"))));
     hideWorkingFieldsFromAssistiveTechnology();
     client_ = new QWidget(this);
     client_->setObjectName("client");

@@ -2,7 +2,9 @@
 
 #include "platform/qt/window_placement.h"
 
+#include <QFileInfo>
 #include <QFrame>
+#include <QImageReader>
 #include <QMenuBar>
 #include <algorithm>
 #include <limits>
@@ -22,6 +24,13 @@ QColor colour(const Colour& c) {
 
 QString qtText(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QImage resourcePicture(std::string_view name) {
+    const QString path = ":/" + text(name);
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QRect pixels(const Twips& place) {
@@ -120,7 +129,7 @@ QWidget* DescribedWindow::build(const ControlDescription& control, QWidget* clie
     case ControlKind::Image: {
         auto* image = new QLabel(client);
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        image->setPixmap(QPixmap(":/" + text(control.caption)));
+        image->setPixmap(QPixmap::fromImage(resourcePicture(control.caption)));
         return image;
     }
     }

@@ -4,6 +4,7 @@
 #include "platform/qt/interval_timer.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -38,6 +39,9 @@ private:
     QMap<QString, IntervalTimer*> timers_;
 };
 
+// A picture of the program's own resources, read by Qt's built-in reader for its format (the
+// name's suffix): no image plugin is looked for or loaded.
+QImage resourcePicture(std::string_view name);
 // Paints the widget's whole box in one colour.
 void setGround(QWidget& widget, const QColor& colour);
 // The Qt font for a described one.
