@@ -21,11 +21,11 @@ Form1::Form1(PlatformServices services, QWidget* parent)
     setWindowTitle(qtText(description.caption));
     setWindowIcon(QIcon(QPixmap::fromImage(resourcePicture("pelmarok.png"))));
     hideWorkingFieldsFromAssistiveTechnology();
-    client_ = new QWidget(this);
-    client_->setObjectName("client");
-    client_->setFixedSize(pixels({0, 0, description.clientWidth, description.clientHeight}).size());
-    setCentralWidget(client_);
-    controls_.emplace(description, client_, menuBar());
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(pixels({0, 0, description.clientWidth, description.clientHeight}).size());
+    setCentralWidget(client);
+    controls_.emplace(description, client, menuBar());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     Text1 = controls_->textBox("Text1");

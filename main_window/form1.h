@@ -32,7 +32,6 @@ private:
     void closeWindow() override { QMainWindow::close(); }
     WindowThread& thread() override { return thread_; }
 
-    QWidget* client_;
     std::optional<DescribedWindow> controls_;
     QLineEdit *Text1, *Text2;
     QPushButton *Command1, *Command2;

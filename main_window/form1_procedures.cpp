@@ -1,6 +1,5 @@
 #include "main_window/form1_procedures.h"
 
-#include "main_window/form1_description.h"
 #include "platform/interfaces/transfer_error.h"
 
 Form1Procedures::Form1Procedures(PlatformServices services, Form1Window& window)

@@ -12,10 +12,6 @@
 
 namespace {
 
-QString text(std::string_view utf8) {
-    return qtText(utf8);
-}
-
 QColor colour(const Colour& c) {
     return {c.red, c.green, c.blue};
 }
@@ -27,7 +23,7 @@ QString qtText(std::string_view utf8) {
 }
 
 QImage resourcePicture(std::string_view name) {
-    const QString path = ":/" + text(name);
+    const QString path = ":/" + qtText(name);
     QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
     reader.setAutoDetectImageFormat(false);
     return reader.read();
@@ -45,7 +41,7 @@ void setGround(QWidget& widget, const QColor& ground) {
 }
 
 QFont fontOf(const Font& font) {
-    QFont qtFont(text(font.face));
+    QFont qtFont(qtText(font.face));
     qtFont.setPointSizeF(font.points);
     qtFont.setWeight(QFont::Normal);
     return qtFont;
@@ -56,7 +52,7 @@ DescribedWindow::DescribedWindow(const WindowDescription& description, QWidget* 
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const ControlDescription& control : description.controls) {
         QWidget* widget = build(control, client);
-        widget->setObjectName(text(control.name));
+        widget->setObjectName(qtText(control.name));
         widget->setGeometry(pixels(control.place));
         if (control.font)
             widget->setFont(fontOf(*control.font));
@@ -68,7 +64,7 @@ DescribedWindow::DescribedWindow(const WindowDescription& description, QWidget* 
         if (control.background)
             setGround(*widget, colour(*control.background));
         if (!control.accessibleName.empty())
-            widget->setAccessibleName(text(control.accessibleName));
+            widget->setAccessibleName(qtText(control.accessibleName));
         if (control.tabIndex)
             tabOrder.emplace_back(*control.tabIndex, widget);
         controls_.insert(widget->objectName(), widget);
@@ -81,18 +77,18 @@ DescribedWindow::DescribedWindow(const WindowDescription& description, QWidget* 
         tabOrder.front().second->setFocus();
 
     for (const MenuDescription& menu : description.menus) {
-        QMenu* qtMenu = menuBar->addMenu(text(menu.caption));
-        qtMenu->setObjectName(text(menu.name));
+        QMenu* qtMenu = menuBar->addMenu(qtText(menu.caption));
+        qtMenu->setObjectName(qtText(menu.name));
         for (const MenuItemDescription& item : menu.items) {
             QAction* action = item.caption.empty() ? qtMenu->addSeparator()
-                                                   : qtMenu->addAction(text(item.caption));
-            action->setObjectName(text(item.name));
+                                                   : qtMenu->addAction(qtText(item.caption));
+            action->setObjectName(qtText(item.name));
             menuItems_.insert(action->objectName(), action);
         }
     }
     for (const TimerDescription& timer : description.timers) {
         auto* qtTimer = new IntervalTimer(client);
-        qtTimer->setObjectName(text(timer.name));
+        qtTimer->setObjectName(qtText(timer.name));
         qtTimer->setInterval(timer.interval);
         timers_.insert(qtTimer->objectName(), qtTimer);
     }
@@ -101,19 +97,19 @@ DescribedWindow::DescribedWindow(const WindowDescription& description, QWidget* 
 QWidget* DescribedWindow::build(const ControlDescription& control, QWidget* client) {
     switch (control.kind) {
     case ControlKind::TextBox: {
-        auto* field = new QLineEdit(text(control.caption), client);
+        auto* field = new QLineEdit(qtText(control.caption), client);
         field->setMaxLength(std::numeric_limits<int>::max());
         return field;
     }
     case ControlKind::CommandButton: {
-        auto* button = new QPushButton(text(control.caption), client);
+        auto* button = new QPushButton(qtText(control.caption), client);
         button->setAutoDefault(false);
         button->setDefault(false);
         return button;
     }
     case ControlKind::Label: {
         // Keeps its box, wraps its caption and reads from the top-left corner.
-        auto* label = new QLabel(text(control.caption), client);
+        auto* label = new QLabel(qtText(control.caption), client);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
         return label;
