@@ -7,14 +7,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
-#include <QLayout>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 Form1::Form1(PlatformServices services, QWidget* parent)
-    : QMainWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       procedures_(services, *this) {
     const WindowDescription& description = Form1Description();
     setObjectName(qtText(description.name));
@@ -24,9 +24,14 @@ Form1::Form1(PlatformServices services, QWidget* parent)
     auto* client = new QWidget(this);
     client->setObjectName("client");
     client->setFixedSize(pixels({0, 0, description.clientWidth, description.clientHeight}).size());
-    setCentralWidget(client);
-    controls_.emplace(description, client, menuBar());
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto* menuBar = new QMenuBar(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->setMenuBar(menuBar);
+    frame->addWidget(client);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+    controls_.emplace(description, client, menuBar);
 
     Text1 = controls_->textBox("Text1");
     Text2 = controls_->textBox("Text2");
@@ -71,7 +76,7 @@ void Form1::setCopying(bool copying) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     if (procedures_.closeRequested())
-        QMainWindow::closeEvent(event);
+        QWidget::closeEvent(event);
     else
         event->ignore();
 }

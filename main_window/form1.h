@@ -6,11 +6,12 @@
 #include "platform/qt/described_window.h"
 #include "platform/qt/qt_window_thread.h"
 
-#include <QMainWindow>
+#include <QWidget>
 #include <optional>
 
-// The main window built with Qt from its description; its events go to its procedures.
-class Form1 : public QMainWindow, private Form1Window {
+// The main window built with Qt from its description; its events go to its procedures. A plain
+// widget with the menu bar in its layout: a main-window frame's docks and tool bars only cost.
+class Form1 : public QWidget, private Form1Window {
     Q_OBJECT
 public:
     explicit Form1(PlatformServices services, QWidget* parent = nullptr);
@@ -29,7 +30,7 @@ protected:
 
 private:
     void setCopying(bool copying) override;
-    void closeWindow() override { QMainWindow::close(); }
+    void closeWindow() override { QWidget::close(); }
     WindowThread& thread() override { return thread_; }
 
     std::optional<DescribedWindow> controls_;

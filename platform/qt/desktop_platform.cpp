@@ -1,6 +1,7 @@
 #include "platform/qt/desktop_platform.h"
 
 #include "pelmarok_version.h"
+#include "platform/qt/application_style.h"
 #include "platform/qt/japanese_fonts.h"
 #include "platform/qt/japanese_translation.h"
 #ifndef _WIN32
@@ -43,6 +44,7 @@ int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFac
     QApplication::setApplicationVersion(PelmarokVersion);
     // The desktop matches the windows to the desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.dorvantik.Pelmarok"));
+    installApplicationStyle();
     installJapaneseFonts();
     installJapaneseTranslation();
 #ifndef _WIN32

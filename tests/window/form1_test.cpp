@@ -1,5 +1,6 @@
 #include "main_window/form1.h"
 #include "platform/card/card_file_copy.h"
+#include "platform/qt/application_style.h"
 #include "platform/qt/card_mapping.h"
 #include "platform/qt/japanese_fonts.h"
 #include "platform/random/clock_random_source.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -99,6 +101,7 @@ private:
 
 private slots:
     void initTestCase() {
+        installApplicationStyle();
         installJapaneseFonts();
         std::filesystem::create_directories(camera);
         std::filesystem::create_directories(root.path() / "drives");
@@ -121,6 +124,14 @@ private slots:
     }
 
     void cleanup() { form.reset(); }
+
+    // First, while nothing else has looked at pictures: the window's own are built-in formats.
+    void buildingTheWindowPagesInNoImagePlugin() {
+        std::ifstream maps("/proc/self/maps");
+        const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+        QVERIFY(mapped.find("libQt6Widgets") != std::string::npos);
+        QVERIFY2(mapped.find("/imageformats/") == std::string::npos, mapped.c_str());
+    }
 
     void opensWithItsLoadValues() {
         QCOMPARE(field("Text1")->text(), QString::fromUtf8("miniSDへ移動させるファイルを選択"));
@@ -175,9 +186,9 @@ private slots:
     }
 
     void windowIsFixedWithTheClientAreaUnderItsMenu() {
-        QWidget* client = form->centralWidget();
+        QWidget* client = control<QWidget>("client");
         QCOMPARE(client->size(), QSize(264, 147));
-        QCOMPARE(client->geometry().top(), form->menuBar()->geometry().bottom() + 1);
+        QCOMPARE(client->geometry().top(), form->findChild<QMenuBar*>()->geometry().bottom() + 1);
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -191,12 +202,12 @@ private slots:
     void workingFieldsAreNeverSeen() {
         for (const char* name : {"Text3", "Text4", "Text5"}) {
             QVERIFY2(field(name)->visibleRegion().isEmpty(), name);
-            QVERIFY(!form->centralWidget()->rect().intersects(field(name)->geometry()));
+            QVERIFY(!control<QWidget>("client")->rect().intersects(field(name)->geometry()));
         }
     }
 
     void overlapsFollowTheStackingOrder() {
-        QWidget* client = form->centralWidget();
+        QWidget* client = control<QWidget>("client");
         QCOMPARE(client->childAt(208, 12), control<QWidget>("Command2"));
         QCOMPARE(client->childAt(160, 110), control<QWidget>("Text2"));
         QCOMPARE(client->childAt(45, 88), control<QWidget>("Line1"));
@@ -229,7 +240,7 @@ private slots:
     }
 
     void menuHoldsVersionSeparatorAndExit() {
-        const QList<QAction*> titles = form->menuBar()->actions();
+        const QList<QAction*> titles = form->findChild<QMenuBar*>()->actions();
         QCOMPARE(titles.size(), 1);
         QCOMPARE(titles[0]->text(), QString::fromUtf8("メニュー"));
         const QList<QAction*> items = titles[0]->menu()->actions();
