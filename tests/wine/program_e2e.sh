@@ -88,6 +88,26 @@ for _ in $(seq 100); do titles | grep -qx Pelmarok || break; sleep 0.05; done
 kill -0 "$running" || fail "the program ended after the error box"
 [[ $(ls "$cards/f/DCIM/100KKC24" | wc -l) == 1 ]] || fail "the failed transfer left something"
 
+# The keyboard alone, by tab index: Tab to the drive field and give it H, Tab past 実行 to 開く,
+# Shift+Tab back to 実行 and press it. A Tab that went nowhere would write H into the path; a
+# Shift+Tab that went nowhere would open the Open dialog instead.
+mkdir -p "$cards/h/DCIM/100KKC24"
+menu=$(menu_height "$main")
+click_at "$main" 100 $((menu + 17))
+xdotool key End shift+Home
+xdotool type --delay 2 "Z:${sources//\//\\}\\hana.jpg"
+xdotool key Tab End shift+Home
+xdotool type --delay 2 H
+xdotool key Tab Tab shift+Tab space
+for _ in $(seq 200); do
+    photos=("$cards"/h/DCIM/100KKC24/*)
+    [[ -e "${photos[0]}" ]] && break
+    sleep 0.05
+done
+[[ -e "${photos[0]}" ]] || fail "no photo on H: after the keyboard pass; windows: $(titles)"
+cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo on H: differs from its source"
+[[ $(ls "$cards/f/DCIM/100KKC24" | wc -l) == 1 ]] || fail "the keyboard pass wrote to F:"
+
 # 終了: the last item of the menu, reached from the menu bar with the keyboard.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F10 Down Up Return
