@@ -34,8 +34,8 @@ TransferFields Form1Win32::fields() {
 }
 
 void Form1Win32::setCopying(bool copying) {
-    EnableWindow(window_.control("Command1"), !copying);
-    EnableWindow(window_.control("Command2"), !copying);
+    window_.enable("Command1", !copying);
+    window_.enable("Command2", !copying);
     SendMessageW(window_.control("Text1"), EM_SETREADONLY, copying, 0);
     SendMessageW(window_.control("Text2"), EM_SETREADONLY, copying, 0);
     window_.setBusy(copying);

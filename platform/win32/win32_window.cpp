@@ -299,6 +299,20 @@ void Win32Window::moveFocus(bool backwards) {
         SendMessageW(next, EM_SETSEL, 0, -1);
 }
 
+void Win32Window::enable(const std::string& name, bool enabled) {
+    const HWND target = control(name);
+    if (!enabled && GetFocus() == target) {
+        SetFocus(window_);
+        focusWhileDisabled_ = target;
+    }
+    EnableWindow(target, enabled);
+    if (enabled && focusWhileDisabled_ == target) {
+        if (GetFocus() == window_)
+            SetFocus(target);
+        focusWhileDisabled_ = nullptr;
+    }
+}
+
 bool Win32Window::preTranslate(const MSG& message) {
     if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_ESCAPE))
         return false;

@@ -40,6 +40,9 @@ public:
     void showCentred();
     void destroy();
     void setBusy(bool busy) { busy_ = busy; }
+    // A disabled control cannot keep the focus. The window holds it meanwhile, so that keys
+    // still come as keys (with no focus at all they come as system keys), and gives it back.
+    void enable(const std::string& control, bool enabled);
 
     void post(std::function<void()> task) override;
 
@@ -64,6 +67,7 @@ private:
     HWND window_ = nullptr;
     UINT dpi_ = 96;
     bool busy_ = false;
+    HWND focusWhileDisabled_ = nullptr;
     std::map<std::string, HWND> controls_;
     std::map<HWND, const ControlDescription*> described_;
     std::map<UINT, std::string> menuItems_;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The real Windows program under Wine copying onto a slow card: Escape mid-copy cancels it and
+# the program goes on; a close request mid-copy ends the program. Both leave the card as it was.
+# cancel_e2e.sh BUILD WINE PROGRAM SLOW_CARD_LIBRARY
+set -euo pipefail
+build=$1 wine=$2 program=$3 slow_card=$4
+here=$(dirname "$0")
+source "$here/wine_prefix.sh"
+source "$here/../e2e/x11_helpers.sh"
+
+prepare_prefix
+substitute_japanese_fonts
+map_cards
+start_window_manager
+sources=$(mktemp -d)
+shots=${PELMAROK_SCREENSHOTS:-$sources}
+camera="$cards/f/DCIM/100KKC24"
+cleanup() {
+    [[ -n "${running:-}" ]] && kill "$running" 2>/dev/null
+    [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    unmap_cards
+    rm -rf "$sources"
+}
+trap cleanup EXIT
+head -c $((16 * 1024 * 1024)) /dev/urandom >"$sources/large.jpg"
+
+# Every chunk written to the card waits 150 ms: a copy of 16 chunks lasts seconds.
+LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$cards" SLOW_CARD_MS=150 "$wine" "$program" &
+running=$!
+main=$(wait_for_window "" "DORVANTIK　Pelmarok" 30) || fail "no main window"
+menu=$(menu_height "$main")
+
+start_copy() {
+    click_at "$main" 100 $((menu + 17))
+    xdotool key End shift+Home
+    xdotool type --delay 2 "Z:${sources//\//\\}\\large.jpg"
+    click_at "$main" 132 $((menu + 56))
+    for _ in $(seq 100); do
+        compgen -G "$camera/PL*.TMP" >/dev/null && return
+        sleep 0.05
+    done
+    fail "the copy did not start; on the card: $(ls -A "$camera")"
+}
+
+card_is_empty_soon() {
+    for _ in $(seq 60); do
+        [[ -z "$(ls -A "$camera")" ]] && return
+        sleep 0.05
+    done
+    fail "$1 left on the card: $(ls -A "$camera")"
+}
+
+start_copy
+xdotool key Escape
+card_is_empty_soon "Escape"
+sleep 0.5
+[[ -z "$(ls -A "$camera")" ]] || fail "the copy went on after Escape: $(ls -A "$camera")"
+kill -0 "$running" || fail "Escape ended the program"
+import -window root "$shots/cancelled.png"
+echo "Escape mid-copy: cancelled, the card as it was, the program goes on"
+
+start_copy
+xdotool key alt+F4
+for _ in $(seq 60); do
+    kill -0 "$running" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$running" 2>/dev/null && fail "still running 3 s after a close request mid-copy"
+running=
+card_is_empty_soon "a close request"
+echo "a close request mid-copy: the program ended and the card is as it was"
