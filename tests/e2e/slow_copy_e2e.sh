@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real program copying onto a slow card: the window repaints while it copies, and a
-# terminate signal or a close request mid-copy ends the program soon, leaving the card as it
-# was: slow_copy_e2e.sh PROGRAM SLOW_CARD_LIBRARY CLOSE_WINDOW
+# The real program copying onto a slow card: the window repaints while it copies; Escape
+# mid-copy cancels it and the program goes on; a terminate signal or a close request mid-copy
+# ends the program soon. Each leaves the card as it was:
+# slow_copy_e2e.sh PROGRAM SLOW_CARD_LIBRARY CLOSE_WINDOW
 set -euo pipefail
 program=$1 slow_card=$2 close_window=$3
 source "$(dirname "$0")/x11_helpers.sh"
@@ -18,13 +19,18 @@ mkdir -p "$camera" "$work/config/pelmarok/drives"
 ln -s "$work/card" "$work/config/pelmarok/drives/f"
 head -c $((40 * 1024 * 1024)) /dev/urandom >"$work/large.jpg"
 
-# Starts a copy of 40 chunks at 150 ms each, and waits until it is under way.
+# Starts the program and a copy of 40 chunks at 150 ms each, and waits until it is under way.
 start_copy() {
     XDG_CONFIG_HOME="$work/config" LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$work/card" \
         SLOW_CARD_MS=150 "$program" &
     pid=$!
     window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
     menu=$(menu_height "$window")
+    copy_again
+}
+
+# Another copy in the running program.
+copy_again() {
     type_source_and_execute "$window" "$work/large.jpg"
     for _ in $(seq 100); do
         compgen -G "$camera/PL*.TMP" >/dev/null && break
@@ -58,6 +64,17 @@ sleep 1
 second=$(status_line)
 [[ "$first" != "$second" ]] || fail "the status line did not change during the copy"
 echo "the window repainted its status line during the copy"
+# The click left the focus on 実行, which the copy disables.
+xdotool key Escape
+for _ in $(seq 40); do
+    [[ -z "$(ls -A "$camera")" ]] && break
+    sleep 0.05
+done
+[[ -z "$(ls -A "$camera")" ]] || fail "Escape left on the card: $(ls -A "$camera")"
+kill -0 "$pid" || fail "Escape ended the program"
+echo "Escape mid-copy: cancelled, the card as it was, the program goes on"
+
+copy_again
 kill -TERM "$pid"
 expect_end_and_empty_card "SIGTERM"
 echo "SIGTERM mid-copy: the program ended and the card is as it was"
