@@ -9,6 +9,7 @@ source "$here/wine_prefix.sh"
 source "$here/../e2e/x11_helpers.sh"
 
 prepare_prefix
+start_wine_on_this_display
 substitute_japanese_fonts
 map_cards
 start_window_manager
@@ -28,7 +29,7 @@ head -c $((16 * 1024 * 1024)) /dev/urandom >"$sources/large.jpg"
 # Every chunk written to the card waits 150 ms: a copy of 16 chunks lasts seconds.
 LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$cards" SLOW_CARD_MS=150 "$wine" "$program" &
 running=$!
-main=$(wait_for_window "" "DORVANTIK　Pelmarok" 30) || fail "no main window"
+main=$(wait_for_window "" "DORVANTIK　Pelmarok" 30) || fail "no main window; windows: $(visible_windows "")"
 menu=$(menu_height "$main")
 
 start_copy() {

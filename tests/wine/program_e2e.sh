@@ -31,7 +31,18 @@ type_and_execute() {
     click_at "$window" 132 $((menu + 56))
 }
 
+# Until a photo stands under its own name on the card of the drive: the temporary it is written
+# to comes first.
+wait_for_photo() {
+    for _ in $(seq 200); do
+        compgen -G "$cards/$1/DCIM/100KKC24/KC*.JPG" >/dev/null && return
+        sleep 0.05
+    done
+    return 1
+}
+
 prepare_prefix
+start_wine_on_this_display
 substitute_japanese_fonts
 map_cards
 # Under a window manager, as a user runs it: without one, Wine waits for a withdrawal that
@@ -70,11 +81,8 @@ read -r width height <<<"$(window_size "$main")"
 import -window root "$shots/main.png"
 
 type_and_execute "$main" "Z:${sources//\//\\}\\hana.jpg"
-for _ in $(seq 200); do
-    photos=("$cards"/f/DCIM/100KKC24/*)
-    [[ -e "${photos[0]}" ]] && break
-    sleep 0.05
-done
+wait_for_photo f || fail "no photo on F:; on the card: $(ls "$cards/f/DCIM/100KKC24")"
+photos=("$cards"/f/DCIM/100KKC24/*)
 [[ ${#photos[@]} == 1 && "$(basename "${photos[0]}")" =~ ^KC[1-4]{6}\.JPG$ ]] ||
     fail "on the card: $(ls "$cards/f/DCIM/100KKC24")"
 cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo differs from its source"
@@ -99,12 +107,8 @@ xdotool type --delay 2 "Z:${sources//\//\\}\\hana.jpg"
 xdotool key Tab End shift+Home
 xdotool type --delay 2 H
 xdotool key Tab Tab shift+Tab space
-for _ in $(seq 200); do
-    photos=("$cards"/h/DCIM/100KKC24/*)
-    [[ -e "${photos[0]}" ]] && break
-    sleep 0.05
-done
-[[ -e "${photos[0]}" ]] || fail "no photo on H: after the keyboard pass; windows: $(titles)"
+wait_for_photo h || fail "no photo on H: after the keyboard pass; windows: $(titles)"
+photos=("$cards"/h/DCIM/100KKC24/*)
 cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo on H: differs from its source"
 [[ $(ls "$cards/f/DCIM/100KKC24" | wc -l) == 1 ]] || fail "the keyboard pass wrote to F:"
 

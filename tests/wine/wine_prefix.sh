@@ -12,6 +12,13 @@ prepare_prefix() {
     fi
 }
 
+# Windows are drawn on the display of the Wine session they join: a session left by a test
+# without one (a console program's, within its linger time) would show them nowhere.
+start_wine_on_this_display() {
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+}
+
 # The fonts the windows name are Windows' own; IPA's Gothic stands in for them.
 substitute_japanese_fonts() {
     local name key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
