@@ -64,6 +64,12 @@ TransferFields Form1::fields() {
 }
 
 void Form1::setCopying(bool copying) {
+    // The window holds the focus while its buttons are disabled, or it would pass to a working
+    // field out of sight, and gives it back after.
+    if (copying) {
+        focusBeforeCopy_ = focusWidget();
+        setFocus();
+    }
     Command1->setEnabled(!copying);
     Command2->setEnabled(!copying);
     Text1->setReadOnly(copying);
@@ -72,6 +78,8 @@ void Form1::setCopying(bool copying) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+    if (!copying && focusBeforeCopy_ && focusWidget() == this)
+        focusBeforeCopy_->setFocus();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

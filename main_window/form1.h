@@ -6,6 +6,7 @@
 #include "platform/qt/described_window.h"
 #include "platform/qt/qt_window_thread.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -37,6 +38,7 @@ private:
     QLineEdit *Text1, *Text2;
     QPushButton *Command1, *Command2;
     IntervalTimer* Timer1;
+    QPointer<QWidget> focusBeforeCopy_;
     std::optional<LineEditText> text1_, text2_, text3_, text4_, text5_;
     std::optional<LabelText> label3_;
     QtWindowThread thread_{this};

@@ -434,8 +434,10 @@ private slots:
         rebuild(slowCopy);
         const std::string content = randomBytes(30 << 20, 8);
         field("Text1")->setText(source("large.jpg", content));
-        control<QPushButton>("Command1")->click();
+        QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
         QVERIFY(form->isCopying());
+        // The clicked button is disabled: the focus must not pass to a working field out of sight.
+        QCOMPARE(form->focusWidget(), form.get());
         QVERIFY(!control<QPushButton>("Command1")->isEnabled());
         QVERIFY(!control<QPushButton>("Command2")->isEnabled());
         QVERIFY(field("Text1")->isReadOnly());
@@ -449,6 +451,7 @@ private slots:
         QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
         QCOMPARE(cameraFolder(), (std::map<std::string, std::string>{{"KC123413.JPG", content}}));
         QVERIFY(control<QPushButton>("Command1")->isEnabled());
+        QCOMPARE(form->focusWidget(), control<QWidget>("Command1"));
         QVERIFY(!field("Text1")->isReadOnly());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
