@@ -8,22 +8,9 @@ here=$(dirname "$0")
 source "$here/wine_prefix.sh"
 source "$here/../e2e/x11_helpers.sh"
 
-prepare_prefix
-start_wine_on_this_display
-substitute_japanese_fonts
-map_cards
-start_window_manager
-sources=$(mktemp -d)
-shots=${PELMAROK_SCREENSHOTS:-$sources}
+start_desktop_session
+trap end_desktop_session EXIT
 camera="$cards/f/DCIM/100KKC24"
-cleanup() {
-    [[ -n "${running:-}" ]] && kill "$running" 2>/dev/null
-    [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null
-    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-    unmap_cards
-    rm -rf "$sources"
-}
-trap cleanup EXIT
 head -c $((16 * 1024 * 1024)) /dev/urandom >"$sources/large.jpg"
 
 # Every chunk written to the card waits 150 ms: a copy of 16 chunks lasts seconds.

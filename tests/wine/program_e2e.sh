@@ -41,26 +41,17 @@ wait_for_photo() {
     return 1
 }
 
-prepare_prefix
-start_wine_on_this_display
-substitute_japanese_fonts
-map_cards
-# Under a window manager, as a user runs it: without one, Wine waits for a withdrawal that
-# never comes before a window goes.
-start_window_manager
-sources=$(mktemp -d)
-shots=${PELMAROK_SCREENSHOTS:-$sources}
+start_desktop_session
 set_dpi() {
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
     "$(dirname "$wine")/wineserver" -w
 }
+# The program ends before the setting is put back: the setting waits for Wine to end.
 cleanup() {
-    [[ -n "${running:-}" ]] && kill "$running" 2>/dev/null
-    [[ -n "${wm:-}" ]] && kill "$wm" 2>/dev/null
+    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null || true; fi
+    running=
     set_dpi 96
-    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-    unmap_cards
-    rm -rf "$sources"
+    end_desktop_session
 }
 trap cleanup EXIT
 head -c 300000 /dev/urandom >"$sources/hana.jpg"

@@ -40,3 +40,25 @@ unmap_cards() {
     rm -f "$WINEPREFIX/dosdevices/f:" "$WINEPREFIX/dosdevices/h:"
     rm -rf "$cards"
 }
+
+# For the tests of the real program, with x11_helpers.sh: a fresh session on this display with
+# the fonts and cards, under a window manager, as a user runs it (without one, Wine waits for a
+# withdrawal that never comes before a window goes). Sets $sources, a folder for source photos,
+# and $shots, where screenshots go. The program the test started goes in $running.
+start_desktop_session() {
+    prepare_prefix
+    start_wine_on_this_display
+    substitute_japanese_fonts
+    map_cards
+    start_window_manager
+    sources=$(mktemp -d)
+    shots=${PELMAROK_SCREENSHOTS:-$sources}
+}
+
+end_desktop_session() {
+    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null || true; fi
+    if [[ -n "${wm:-}" ]]; then kill "$wm" 2>/dev/null || true; fi
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    unmap_cards
+    rm -rf "$sources"
+}
