@@ -516,13 +516,15 @@ private:
         if (io_.renameAt(folder, temporary_.c_str(), ready.c_str()) != 0)
             throw writeError(errno, -1, 1);
         temporary_ = ready;
-        const int claim = io_.openAt(folder, photo.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (claim < 0) {
+        // Made without opening it. A file system in user space learns of a close only later, so
+        // it may still count the claim as open and hide it under a long name instead of letting
+        // the rename replace it. Adding that name once grew the FUSE FAT driver's directory
+        // into a photo.
+        if (io_.makeFileAt(folder, photo.c_str(), 0644) != 0) {
             if (errno == EEXIST)
                 throw transfer_errors::destinationExists(destinationText_);
             throw writeError(errno, -1, 1);
         }
-        io_.close(claim);
         if (io_.renameAt(folder, ready.c_str(), photo.c_str()) != 0) {
             const int error = errno;
             io_.unlinkAt(folder, photo.c_str());

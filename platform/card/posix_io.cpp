@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -13,6 +14,10 @@ int PosixIo::open(const char* path, int flags) {
 
 int PosixIo::openAt(int dirFd, const char* name, int flags, mode_t mode) {
     return ::openat(dirFd, name, flags | O_CLOEXEC, mode);
+}
+
+int PosixIo::makeFileAt(int dirFd, const char* name, mode_t mode) {
+    return ::mknodat(dirFd, name, S_IFREG | mode, 0);
 }
 
 int PosixIo::stat(const char* path, struct stat* info) {

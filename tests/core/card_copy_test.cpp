@@ -173,6 +173,9 @@ TEST_F(CardCopy, PublishesWithoutAnExclusiveRename) {
         const std::string name = "KC33333" + std::to_string(++photo) + ".JPG";
         transfer(source("p.jpg", c.fileSystem), "F", {name});
         EXPECT_EQ(readFile(camera / name), c.fileSystem);
+        // A file system in user space hides a replaced file it thinks still open, rather than
+        // let a rename replace it: the claimed name is never opened.
+        EXPECT_FALSE(io.createdOpen().contains(name));
     }
     EXPECT_EQ(folderContents(camera).size(), 2u);
 }

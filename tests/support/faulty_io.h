@@ -16,6 +16,12 @@ public:
     int renameNoReplaceError = 0;
     int linkError = 0;
 
+    // The names of the files created by opening them.
+    std::set<std::string> createdOpen() {
+        const std::lock_guard lock(temporariesMutex_);
+        return createdOpen_;
+    }
+
     int open(const char* path, int flags) override {
         if (sourceOpenFault != Fault::None && sourceOpenFailsFor == path)
             return fail(sourceOpenFault);
@@ -26,11 +32,18 @@ public:
         if (createFault != Fault::None && (flags & O_CREAT))
             return fail(createFault);
         const int fd = PosixIo::openAt(dirFd, name, flags, mode);
-        if (fd >= 0 && std::string(name).starts_with("PL")) {
-            const std::lock_guard lock(temporariesMutex_);
+        const std::lock_guard lock(temporariesMutex_);
+        if (fd >= 0 && std::string(name).starts_with("PL"))
             temporaries_.insert(fd);
-        }
+        if (fd >= 0 && (flags & O_CREAT))
+            createdOpen_.insert(name);
         return fd;
+    }
+
+    int makeFileAt(int dirFd, const char* name, mode_t mode) override {
+        if (createFault != Fault::None)
+            return fail(createFault);
+        return PosixIo::makeFileAt(dirFd, name, mode);
     }
 
     int stat(const char* path, struct stat* info) override {
@@ -150,4 +163,5 @@ private:
 
     std::mutex temporariesMutex_;
     std::set<int> temporaries_;
+    std::set<std::string> createdOpen_;
 };

@@ -21,10 +21,15 @@ public:
 
     int openAt(int dirFd, const char* name, int flags, mode_t mode) override {
         const int fd = PosixIo::openAt(dirFd, name, flags, mode);
-        if (fd >= 0 && (flags & O_CREAT)) {
-            stopAfter(std::string(name).starts_with("PL") ? "created" : "claimed");
-        }
+        if (fd >= 0 && (flags & O_CREAT))
+            stopAfter("created");
         return fd;
+    }
+    int makeFileAt(int dirFd, const char* name, mode_t mode) override {
+        const int result = PosixIo::makeFileAt(dirFd, name, mode);
+        if (result == 0)
+            stopAfter("claimed");
+        return result;
     }
     ssize_t write(int fd, const void* buffer, size_t size) override {
         const ssize_t put = PosixIo::write(fd, buffer, size);
