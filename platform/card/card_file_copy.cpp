@@ -405,6 +405,10 @@ private:
         // Another transfer of this name may be between its two renames; looked at only now that
         // our temporary keeps any other from starting.
         if (exists(folder, readyNameFor(photo))) {
+            // Closed first, as a file system in user space hides a removed file it counts as
+            // open; being empty, it is no other transfer's to take meanwhile.
+            writer.close();
+            holder.close();
             io_.unlinkAt(folder, name);
             throw transfer_errors::destinationExists(destinationText_);
         }
