@@ -15,10 +15,12 @@ mount_fat_card() {
     dd if=/dev/zero of="$work/card.img" bs=1M count=16 status=none
     mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
     mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
-    # In the foreground, so that its end can be waited for after unmounting. One thread: the
-    # driver's own allocation is not safe against parallel requests (a photo's cluster once
-    # came back holding another file's directory entries), which a kernel driver never does.
-    fusefat -f -s -o rw+ "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
+    # In the foreground, so that its end can be waited for after unmounting. One thread, and
+    # files removed at once (hard_remove) as a kernel driver removes them. Otherwise FUSE keeps
+    # a removed file that is still open under a long hidden name, as when a transfer's clean-up
+    # takes another's temporary in the instant before its lock. The driver's directory then
+    # grew into a photo's cluster. Its allocation is not safe against parallel requests either.
+    fusefat -f -s -o rw+,hard_remove "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
     driver=$!
     for _ in $(seq 100); do mountpoint -q "$work/mnt" && break; sleep 0.05; done
     mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
