@@ -406,7 +406,7 @@ private:
         // our temporary keeps any other from starting.
         if (exists(folder, readyNameFor(photo))) {
             // Closed first, as a file system in user space hides a removed file it counts as
-            // open; being empty, it is no other transfer's to take meanwhile.
+            // open. Another transfer's clean-up taking it meanwhile only removes it sooner.
             writer.close();
             holder.close();
             io_.unlinkAt(folder, name);
@@ -522,8 +522,7 @@ private:
         temporary_ = ready;
         // Made without opening it. A file system in user space learns of a close only later, so
         // it may still count the claim as open and hide it under a long name instead of letting
-        // the rename replace it. Adding that name once grew the FUSE FAT driver's directory
-        // into a photo.
+        // the rename replace it.
         if (io_.makeFileAt(folder, photo.c_str(), 0644) != 0) {
             if (errno == EEXIST)
                 throw transfer_errors::destinationExists(destinationText_);
