@@ -6,10 +6,16 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,m
 export LC_ALL=C.UTF-8
 
 prepare_prefix() {
-    if [[ ! -d "$WINEPREFIX/dosdevices" ]]; then
-        "$wine" wineboot --init >/dev/null 2>&1 || true
-        "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
-    fi
+    [[ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]] && return
+    # Made anew, also after a start that was cut short. A server left running for a removed
+    # prefix of the same path may answer for the new folder: it is stopped first.
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    "$wine" wineboot --init >/dev/null 2>&1 || true
+    "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+    [[ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]] ||
+        { echo "FAIL: wineboot did not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
 }
 
 # Windows are drawn on the display of the Wine session they join: a session left by a test
