@@ -7,20 +7,20 @@ export LC_ALL=C.UTF-8
 
 prepare_prefix() {
     [[ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]] && return
-    # Made anew, also after a start that was cut short. A server left running for a removed
-    # prefix of the same path may answer for the new folder: it is stopped first.
+    # Made anew, also after a start that was cut short.
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    stop_wine_session
     "$wine" wineboot --init >/dev/null 2>&1 || true
     "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
     [[ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]] ||
         { echo "FAIL: wineboot did not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
 }
 
-# Windows are drawn on the display of the Wine session they join: a session left by a test
-# without one (a console program's, within its linger time) would show them nowhere.
-start_wine_on_this_display() {
+# A server still running for this path is stopped: one left for a removed prefix may answer for
+# a new folder, and windows are drawn on the display of the session they join, so a session left
+# by a test without one (a console program's, within its linger time) would show them nowhere.
+stop_wine_session() {
     "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
 }
@@ -53,7 +53,7 @@ unmap_cards() {
 # and $shots, where screenshots go. The program the test started goes in $running.
 start_desktop_session() {
     prepare_prefix
-    start_wine_on_this_display
+    stop_wine_session
     substitute_japanese_fonts
     map_cards
     start_window_manager
