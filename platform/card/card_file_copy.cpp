@@ -1,22 +1,17 @@
 #include "platform/card/card_file_copy.h"
 
 #include "platform/card/card_temporaries.h"
+#include "platform/card/posix_read_back.h"
 #include "platform/card/stream_hash.h"
 #include "platform/card/system_error_text.h"
 #include "platform/interfaces/transfer_error.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -63,134 +58,6 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Reads the temporary back from the card, each chunk once the device has it and its cached
-// pages are dropped: a failing or counterfeit card accepts the bytes and returns others. Where it
-// can, a thread of its own reads each chunk while the next ones are written.
-class ReadBack {
-public:
-    // reader: the descriptor to read through while writing, or -1 to read only once the file
-    // is written and closed.
-    ReadBack(PosixIo& io, int writer, int reader) : io_(io), writer_(writer), reader_(reader) {
-        if (reader_ >= 0)
-            thread_ = std::thread([this] { readWhileWriting(); });
-    }
-
-    ~ReadBack() { stopThread(); }
-    ReadBack(const ReadBack&) = delete;
-    ReadBack& operator=(const ReadBack&) = delete;
-
-    void chunkWritten(off_t offset, std::size_t size) {
-        const std::lock_guard lock(mutex_);
-        pending_.push_back({offset, size});
-        wake_.notify_one();
-    }
-
-    // Once the file is flushed: reads what is left, through reader where the reading waited
-    // for the file to be closed. Returns the error number of a failed read, or 0.
-    int finish(int reader, CopyProgress& progress, std::uint64_t total) {
-        if (thread_.joinable()) {
-            std::unique_lock lock(mutex_);
-            flushed_ = true;
-            wake_.notify_one();
-            while (!wake_.wait_for(lock, std::chrono::milliseconds(100), [this] {
-                return (pending_.empty() && !reading_) || error_ != 0;
-            })) {
-                lock.unlock();
-                progress.advanced(CopyProgress::Phase::Verifying, verified_, total);
-                if (progress.cancelled())
-                    return ECANCELED;
-                lock.lock();
-            }
-            lock.unlock();
-            stopThread();
-        } else {
-            reader_ = reader;
-            while (!pending_.empty() && error_ == 0) {
-                if (progress.cancelled())
-                    return ECANCELED;
-                const auto [offset, length] = pending_.front();
-                pending_.pop_front();
-                error_ = readChunk(offset, length);
-                if (!pending_.empty())
-                    progress.advanced(CopyProgress::Phase::Verifying, verified_, total);
-            }
-        }
-        if (error_ == 0)
-            progress.advanced(CopyProgress::Phase::Verifying, verified_, total);
-        // What was read back need not stay in memory either.
-        io_.dropCache(reader_, 0, 0);
-        return error_;
-    }
-
-    std::uint64_t verified() const { return verified_; }
-    std::uint64_t digest() const { return hash_.digest(); }
-
-private:
-    void readWhileWriting() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
-            if (stop_ || error_ != 0)
-                return;
-            const auto [offset, length] = pending_.front();
-            pending_.pop_front();
-            reading_ = true;
-            const bool flushed = flushed_;
-            lock.unlock();
-            if (!flushed)
-                io_.finishWriteBack(writer_, offset, static_cast<off_t>(length));
-            const int error = readChunk(offset, length);
-            lock.lock();
-            reading_ = false;
-            error_ = error;
-            wake_.notify_all();
-        }
-    }
-
-    void stopThread() {
-        if (!thread_.joinable())
-            return;
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-            wake_.notify_all();
-        }
-        thread_.join();
-    }
-
-    int readChunk(off_t offset, std::size_t length) {
-        io_.dropCache(reader_, offset, static_cast<off_t>(length));
-        buffer_.resize(length);
-        for (std::size_t done = 0; done < length;) {
-            const ssize_t got = io_.readAt(reader_, buffer_.data() + done, length - done,
-                                           offset + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return errno;
-            if (got == 0)
-                break;
-            hash_.update(buffer_.data() + done, static_cast<std::size_t>(got));
-            done += static_cast<std::size_t>(got);
-            verified_ += static_cast<std::uint64_t>(got);
-        }
-        return 0;
-    }
-
-    PosixIo& io_;
-    int writer_;
-    int reader_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::pair<off_t, std::size_t>> pending_;
-    bool flushed_ = false, reading_ = false, stop_ = false;
-    int error_ = 0;
-    std::vector<char> buffer_;
-    StreamHash hash_;
-    std::atomic<std::uint64_t> verified_ = 0;
-    std::thread thread_;
-};
-
 // One copy from an opened source into the camera folder.
 class CopyJob {
 public:
@@ -219,10 +86,11 @@ public:
         FileDescriptor writer(io_, writerFd);
         // Held open, and so locked, until published: no other transfer's clean-up may take it.
         FileDescriptor holder(io_, holderFd);
+        bool readBackFromCard = true;
         try {
             // A FUSE driver may show new bytes to a reader only once their writer has closed.
             const bool readWhileWriting = io_.fileSystemType(writer.get()) != fuseMagic;
-            ReadBack readBack(io_, writer.get(), readWhileWriting ? holder.get() : -1);
+            PosixReadBack readBack(io_, writer.get(), readWhileWriting ? holder.get() : -1);
             const std::uint64_t sourceHash = copyBytes(input.get(), writer.get(), readBack);
             // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
             io_.setModificationTime(writer.get(), sourceInfo_.st_mtim);
@@ -247,6 +115,7 @@ public:
                 throw writeError(errno, -1, 1);
             if (readBack.verified() != total || readBack.digest() != sourceHash)
                 throw transfer_errors::cardMismatch(destinationText_);
+            readBackFromCard = readBack.fromCard();
             stopIfCancelled();
             publish(folder.get(), photo);
         } catch (...) {
@@ -260,6 +129,8 @@ public:
         CopyOutcome outcome;
         if (io_.fsync(folder.get()) != 0 && errno != EINVAL)
             outcome.warning = transfer_errors::unconfirmedWrite(destinationText_, errnoText(errno));
+        else if (!readBackFromCard)
+            outcome.warning = transfer_errors::unconfirmedReadBack(destinationText_);
         return outcome;
     }
 
@@ -423,7 +294,7 @@ private:
     // Counts what it copies and looks at the source again afterwards: a file that changed
     // meanwhile would reach the card half old, half new, or cut short. Returns the hash of
     // what was read.
-    std::uint64_t copyBytes(int input, int output, ReadBack& readBack) {
+    std::uint64_t copyBytes(int input, int output, PosixReadBack& readBack) {
         const off_t expected = sourceInfo_.st_size;
         const auto total = static_cast<std::uint64_t>(expected);
         std::vector<char> buffer(chunkSize);
@@ -452,8 +323,8 @@ private:
             }
             // The card starts writing while the next chunk is read, so the final flush is short.
             io_.startWriteBack(output, copied, got);
-            readBack.chunkWritten(copied, static_cast<std::size_t>(got));
             copied += got;
+            readBack.writtenUpTo(copied);
             if (copied > expected)
                 throw transfer_errors::sourceChanged(sourceText_);
             progress_.advanced(CopyProgress::Phase::Writing, static_cast<std::uint64_t>(copied),

@@ -1,9 +1,11 @@
 #include "platform/card/posix_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -70,6 +72,32 @@ int PosixIo::finishWriteBack(int fd, off_t offset, off_t size) {
 
 int PosixIo::dropCache(int fd, off_t offset, off_t size) {
     return ::posix_fadvise(fd, offset, size, POSIX_FADV_DONTNEED);
+}
+
+int PosixIo::cachedPages(int fd, off_t offset, off_t size) {
+    if (size <= 0)
+        return 0;
+    const off_t page = ::sysconf(_SC_PAGESIZE);
+    const off_t start = offset - offset % page;
+    const auto length = static_cast<std::size_t>(size + (offset - start));
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
+    if (mapped == MAP_FAILED)
+        return -1;
+    std::vector<unsigned char> pages((length + static_cast<std::size_t>(page) - 1) /
+                                     static_cast<std::size_t>(page));
+    int cached = -1;
+    if (::mincore(mapped, length, pages.data()) == 0)
+        cached = static_cast<int>(
+            std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
+    ::munmap(mapped, length);
+    return cached;
+}
+
+int PosixIo::setDirectReads(int fd, bool direct) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return -1;
+    return ::fcntl(fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT);
 }
 
 ssize_t PosixIo::readAt(int fd, void* buffer, size_t size, off_t offset) {

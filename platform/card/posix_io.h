@@ -31,8 +31,12 @@ public:
     virtual int startWriteBack(int fd, off_t offset, off_t size);
     // Waits until these bytes are on the device.
     virtual int finishWriteBack(int fd, off_t offset, off_t size);
-    // Drops the cached pages of these bytes, so that the next read comes from the device.
+    // Asks the system to drop the cached pages of these bytes; pages it still needs stay.
     virtual int dropCache(int fd, off_t offset, off_t size);
+    // How many pages of these bytes are in the system's cache (mincore), or -1 if unknown.
+    virtual int cachedPages(int fd, off_t offset, off_t size);
+    // Turns reads past the cache (O_DIRECT) on or off; fails where the file system has none.
+    virtual int setDirectReads(int fd, bool direct);
     virtual int close(int fd);
     virtual int renameNoReplace(int dirFd, const char* from, const char* to);
     virtual int renameAt(int dirFd, const char* from, const char* to);

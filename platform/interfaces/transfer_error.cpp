@@ -171,4 +171,9 @@ std::string unconfirmedWrite(const std::string& destination, const std::string& 
            withDetail(detail);
 }
 
+std::string unconfirmedReadBack(const std::string& destination) {
+    return unconfirmedWrite(destination,
+                            "読み戻した内容がminiSD自体から読んだものか、確かめられませんでした。");
+}
+
 } // namespace transfer_errors

@@ -64,5 +64,7 @@ TransferError ioError(const std::string& destination, const std::string& detail)
 
 // The photo is in place, but the card did not confirm that it is written for good.
 std::string unconfirmedWrite(const std::string& destination, const std::string& detail);
+// The photo is in place, but what was read back may have come from the system's cache.
+std::string unconfirmedReadBack(const std::string& destination);
 
 } // namespace transfer_errors

@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -429,15 +430,78 @@ TEST_F(CardCopy, ACardThatReturnsOtherBytesIsCaught) {
     io.corruptReadBack = true;
     const std::string text = source("large.jpg", randomBytes(3 << 20, 6));
     const auto before = cards();
-    try {
-        transfer(text);
-        ADD_FAILURE() << "saved";
-    } catch (const TransferError& error) {
-        EXPECT_EQ(error.failure(), TransferFailure::CardMismatch);
-        EXPECT_NE(std::string(error.what()).find("読み戻した"), std::string::npos) << error.what();
+    // Read past the cache, and through a cache shown to hold none of it.
+    for (const bool directReads : {true, false}) {
+        SCOPED_TRACE(directReads ? "past the cache" : "through the cache");
+        io.directReadsRefused = !directReads;
+        try {
+            transfer(text);
+            ADD_FAILURE() << "saved";
+        } catch (const TransferError& error) {
+            EXPECT_EQ(error.failure(), TransferFailure::CardMismatch);
+            EXPECT_NE(std::string(error.what()).find("読み戻した"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(cards(), before);
     }
-    EXPECT_EQ(cards(), before);
 }
+
+#ifndef _WIN32
+namespace {
+
+// Whether this machine's test folder takes reads past the cache at all.
+bool takesDirectReads(const std::filesystem::path& folder) {
+    writeFile(folder / "probe", "probe");
+    PosixIo io;
+    const int fd = io.open((folder / "probe").c_str(), O_RDONLY);
+    const bool direct = fd >= 0 && io.setDirectReads(fd, true) == 0;
+    io.close(fd);
+    std::filesystem::remove(folder / "probe");
+    return direct;
+}
+
+} // namespace
+
+// Every byte is read back past the system's cache, or through a cache shown to hold none of the
+// photo; where that cannot be shown, the photo is saved with a warning, never confirmed.
+TEST_F(CardCopy, TheReadBackComesFromTheCardOrTheWarningSaysSo) {
+    const struct {
+        const char* card;
+        bool directRefused;
+        int directReadError;
+        std::optional<int> pagesLeft;
+        bool throughCache, confirmed;
+    } cases[] = {
+        {"reads past the cache", false, 0, std::nullopt, false, true},
+        {"no reads past the cache", true, 0, std::nullopt, true, true},
+        {"some reads past the cache refused", false, EINVAL, std::nullopt, true, true},
+        {"pages that stay cached", true, 0, 3, true, false},
+        {"a cache that cannot be asked", true, 0, -1, true, false},
+    };
+    const bool machineHasDirectReads = takesDirectReads(camera);
+    const std::string content = randomBytes((3 << 20) + 5, 8);
+    const std::string text = source("large.jpg", content);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        io.directReadsRefused = c.directRefused;
+        io.directReadError = c.directReadError;
+        io.cachedPagesLeft = c.pagesLeft;
+        io.bytesReadBack = io.bytesReadBackCached = 0;
+        std::filesystem::remove(camera / "KC123413.JPG");
+        const CopyOutcome outcome = transfer(text);
+        EXPECT_EQ(readFile(camera / "KC123413.JPG"), content);
+        EXPECT_EQ(io.bytesReadBack, content.size());
+        if (machineHasDirectReads) {
+            EXPECT_EQ(io.bytesReadBackCached, c.throughCache ? content.size() : 0u);
+        }
+        EXPECT_EQ(outcome.warning.empty(), c.confirmed) << outcome.warning;
+        if (!c.confirmed) {
+            EXPECT_NE(outcome.warning.find("確かめられませんでした"), std::string::npos)
+                << outcome.warning;
+        }
+    }
+}
+#endif
 
 // Once the photo has its name, a failed flush is a doubt to mention, not a failure to report:
 // a second try would make a duplicate.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -15,6 +16,14 @@ public:
     // Switches for file systems that lack an exclusive rename or hard links.
     int renameNoReplaceError = 0;
     int linkError = 0;
+
+    // A file system without reads past the cache, or one that refuses them for some reads.
+    bool directReadsRefused = false;
+    int directReadError = 0;
+    // What the cache says of the temporary's pages after they are dropped: -1 for unknown.
+    std::optional<int> cachedPagesLeft;
+    // Bytes of the temporary read back, and how many of them through the cache.
+    std::size_t bytesReadBack = 0, bytesReadBackCached = 0;
 
     // The names of the files created by opening them.
     std::set<std::string> createdOpen() {
@@ -64,10 +73,36 @@ public:
     ssize_t readAt(int fd, void* buffer, size_t size, off_t offset) override {
         if (readBackFault != Fault::None && isTemporary(fd))
             return fail(readBackFault);
+        const bool direct = isDirect(fd);
+        if (directReadError != 0 && direct)
+            return fail(directReadError);
         const ssize_t got = PosixIo::readAt(fd, buffer, size, offset);
         if (got > 0 && corruptReadBack && isTemporary(fd))
             static_cast<char*>(buffer)[got / 2] ^= 0x20;
+        if (got > 0 && isTemporary(fd)) {
+            const std::lock_guard lock(temporariesMutex_);
+            bytesReadBack += static_cast<std::size_t>(got);
+            if (!direct)
+                bytesReadBackCached += static_cast<std::size_t>(got);
+        }
         return got;
+    }
+
+    int setDirectReads(int fd, bool direct) override {
+        if (directReadsRefused && direct)
+            return fail(EINVAL);
+        const int result = PosixIo::setDirectReads(fd, direct);
+        const std::lock_guard lock(temporariesMutex_);
+        if (result == 0 && direct)
+            direct_.insert(fd);
+        else if (result == 0)
+            direct_.erase(fd);
+        return result;
+    }
+
+    int cachedPages(int fd, off_t offset, off_t size) override {
+        const int cached = PosixIo::cachedPages(fd, offset, size);
+        return cachedPagesLeft && isTemporary(fd) ? *cachedPagesLeft : cached;
     }
 
     ssize_t write(int fd, const void* buffer, size_t size) override {
@@ -116,6 +151,7 @@ public:
         {
             const std::lock_guard lock(temporariesMutex_);
             temporaries_.erase(fd);
+            direct_.erase(fd);
         }
         return PosixIo::close(fd);
     }
@@ -161,7 +197,12 @@ private:
         return temporaries_.contains(fd);
     }
 
+    bool isDirect(int fd) {
+        const std::lock_guard lock(temporariesMutex_);
+        return direct_.contains(fd);
+    }
+
     std::mutex temporariesMutex_;
-    std::set<int> temporaries_;
+    std::set<int> temporaries_, direct_;
     std::set<std::string> createdOpen_;
 };

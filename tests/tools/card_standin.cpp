@@ -47,9 +47,10 @@ void occupyBus(std::size_t bytes, double bytesPerSecond) {
     if (bytesPerSecond <= 0)
         return;
     const auto now = std::chrono::steady_clock::now();
-    card.busyUntil = std::max(card.busyUntil, now) +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond));
+    card.busyUntil =
+        std::max(card.busyUntil, now) +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond));
     std::this_thread::sleep_until(card.busyUntil);
 }
 
@@ -150,8 +151,7 @@ int syncFile(const char*, int, fuse_file_info*) {
 }
 
 int usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--write-mbps N] [--read-mbps N] [--forge] IMAGE MOUNTPOINT\n",
+    std::fprintf(stderr, "usage: %s [--write-mbps N] [--read-mbps N] [--forge] IMAGE MOUNTPOINT\n",
                  program);
     return 2;
 }
