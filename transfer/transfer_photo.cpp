@@ -26,8 +26,7 @@ std::optional<CopyOutcome> copyUnderCurrentName(TransferFields& fields, FileCopy
     }
 }
 
-std::vector<std::string> freePhotoNames(const std::vector<std::string>& namesInFolder) {
-    const std::set<std::string> taken(namesInFolder.begin(), namesInFolder.end());
+std::vector<std::string> freePhotoNames(const std::set<std::string>& taken) {
     std::vector<std::string> free;
     for (const std::string& name : AllPhotoNames())
         if (!taken.contains(name))
@@ -35,15 +34,35 @@ std::vector<std::string> freePhotoNames(const std::vector<std::string>& namesInF
     return free;
 }
 
+std::set<std::string> listedNames(FileCopy& copy, const std::string& destination) {
+    const std::vector<std::string> names = copy.namesBeside(destination);
+    return {names.begin(), names.end()};
+}
+
+// The folder is listed once, at the first taken name: on a nearly full card every name looked up
+// costs as much as the listing, and the draws that follow are checked against it.
 CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, FileCopy& copy,
                                   CopyProgress& progress) {
+    std::optional<std::set<std::string>> taken;
     for (int draw = 0; draw < RandomDrawsBeforeListing; ++draw) {
         GeneratePhotoName(random, fields.Text5, fields.Text4);
+        if (taken && taken->contains(fields.Text4.text())) {
+            setDestination(fields);
+            continue;
+        }
         if (auto outcome = copyUnderCurrentName(fields, copy, progress))
             return *outcome;
+        if (!taken)
+            taken = listedNames(copy, fields.Text3.text());
+        // Taken since the listing, or where the folder could not be listed.
+        taken->insert(fields.Text4.text());
     }
     for (int choice = 0; choice < ListedChoices; ++choice) {
-        const std::vector<std::string> free = freePhotoNames(copy.namesBeside(fields.Text3.text()));
+        // A name chosen from the listing that was taken all the same: another program is
+        // filling the folder, so it is listed anew.
+        if (choice > 0)
+            taken = listedNames(copy, fields.Text3.text());
+        const std::vector<std::string> free = freePhotoNames(*taken);
         if (free.empty())
             break;
         random.reseed();

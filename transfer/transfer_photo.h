@@ -9,7 +9,7 @@
 inline constexpr std::string_view CameraFolderText = ":\\DCIM\\100KKC24\\";
 inline constexpr std::string_view SavedSuffix = "という名前で保存しました。";
 inline constexpr int StatusInterval = 5000;
-// Names drawn before the folder is listed to choose among the free ones; a nearly full folder
+// Names drawn before choosing among the free names of the folder's listing; a nearly full folder
 // would otherwise take thousands of draws.
 inline constexpr int RandomDrawsBeforeListing = 16;
 // Choices among the listed free names, each of which another program may take first.

@@ -131,6 +131,8 @@ TEST(TransferPhoto, DrawsAnotherNameWhenTheNameIsTaken) {
             attemptCalls(std::string("copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\") + name);
         expected.insert(expected.end(), calls.begin(), calls.end());
     }
+    // The first taken name lists the folder, once.
+    expected.insert(expected.begin() + 13, "list F:\\DCIM\\100KKC24");
     EXPECT_EQ(transfer.log, expected);
     EXPECT_EQ(transfer.record.Label3.text(), "KC333333.JPGという名前で保存しました。");
 }
@@ -145,15 +147,21 @@ std::vector<std::string> allNamesBut(const std::string& free) {
 
 TEST(TransferPhoto, ChoosesAmongTheListedFreeNamesAfterSomeTakenDraws) {
     Transfer transfer({"KC111111.JPG"});
-    transfer.copy.failures.assign(RandomDrawsBeforeListing, TransferFailure::NameTaken);
+    transfer.copy.failures = {TransferFailure::NameTaken};
     transfer.copy.folder = allNamesBut("KC342143.JPG");
     TransferPhoto(transfer.fields, transfer.random, transfer.copy);
 
-    const std::vector<std::string> afterDraws(transfer.log.begin() + 13 * RandomDrawsBeforeListing,
-                                              transfer.log.end());
-    EXPECT_EQ(afterDraws, (std::vector<std::string>{
-                              "list F:\\DCIM\\100KKC24", "reseed", "next",
-                              "copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\KC342143.JPG"}));
+    // The draws after the first are found taken in the listing, without a copy.
+    std::vector<std::string> expected =
+        attemptCalls("copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\KC111111.JPG");
+    expected.push_back("list F:\\DCIM\\100KKC24");
+    const std::vector<std::string> draw = {"reseed", "next"};
+    for (int i = 1; i < RandomDrawsBeforeListing; ++i)
+        for (int digit = 0; digit < 6; ++digit)
+            expected.insert(expected.end(), draw.begin(), draw.end());
+    expected.insert(expected.end(), {"reseed", "next",
+                                     "copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\KC342143.JPG"});
+    EXPECT_EQ(transfer.log, expected);
     EXPECT_EQ(transfer.record.Text4.text(), "KC342143.JPG");
     EXPECT_EQ(transfer.record.Text5.text(), "3");
     EXPECT_EQ(transfer.record.Label3.text(), "KC342143.JPGという名前で保存しました。");
@@ -163,7 +171,7 @@ TEST(TransferPhoto, ListedNamesAreChosenAtRandom) {
     std::set<std::string> chosen;
     for (const float draw : {0.0f, 0.5f, std::nextafter(1.0f, 0.0f)}) {
         Transfer transfer({"KC111111.JPG"});
-        transfer.copy.failures.assign(RandomDrawsBeforeListing, TransferFailure::NameTaken);
+        transfer.copy.failures = {TransferFailure::NameTaken};
         transfer.copy.folder = {"KC111111.JPG"};
         transfer.random = ScriptedRandom([&] {
             std::vector<float> draws(6 * RandomDrawsBeforeListing, 0.0f);
@@ -178,7 +186,7 @@ TEST(TransferPhoto, ListedNamesAreChosenAtRandom) {
 
 TEST(TransferPhoto, AFullFolderIsAnsweredOnceListed) {
     Transfer transfer({"KC111111.JPG"});
-    transfer.copy.failures.assign(RandomDrawsBeforeListing, TransferFailure::NameTaken);
+    transfer.copy.failures = {TransferFailure::NameTaken};
     transfer.copy.folder = allNamesBut("");
     try {
         TransferPhoto(transfer.fields, transfer.random, transfer.copy);
@@ -188,18 +196,22 @@ TEST(TransferPhoto, AFullFolderIsAnsweredOnceListed) {
         EXPECT_NE(std::string(error.what()).find("「F:\\DCIM\\100KKC24」"), std::string::npos)
             << error.what();
     }
-    EXPECT_EQ(transfer.log.size(), 13u * RandomDrawsBeforeListing + 1);
+    // One copy, one listing, and the draws.
+    EXPECT_EQ(transfer.log.size(), 12u * RandomDrawsBeforeListing + 2);
     EXPECT_EQ(transfer.record.Label3.text(), "");
     EXPECT_EQ(transfer.record.Timer1.interval(), 0);
 }
 
-// A name listed as free may be taken by another program before the copy gets to it.
+// A name listed as free may be taken by another program before the copy gets to it; the folder
+// is then listed anew for each choice.
 TEST(TransferPhoto, GivesUpAfterABoundedNumberOfListedChoices) {
     Transfer transfer({"KC111111.JPG"});
     transfer.copy.failures.assign(RandomDrawsBeforeListing + ListedChoices,
                                   TransferFailure::NameTaken);
     EXPECT_THROW(TransferPhoto(transfer.fields, transfer.random, transfer.copy), TransferError);
-    EXPECT_EQ(transfer.log.size(), 13u * RandomDrawsBeforeListing + 4u * ListedChoices);
+    // The draws: one copy and one listing. Each choice: a listing (but the first), a draw, a
+    // copy.
+    EXPECT_EQ(transfer.log.size(), 12u * RandomDrawsBeforeListing + 2 + 4u * ListedChoices - 1);
 }
 
 TEST(TransferPhoto, PassesOnTheCopysWarningWithTheConfirmation) {
