@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -82,7 +84,7 @@ public:
         recoverAbandonedTemporaries(folder.get());
 
         temporary_ = temporaryNameFor(photo);
-        const auto [writerFd, holderFd] = createTemporary(folder.get(), photo);
+        const auto [writerFd, holderFd] = createTemporary(folder.get());
         FileDescriptor writer(io_, writerFd);
         // Held open, and so locked, until published: no other transfer's clean-up may take it.
         FileDescriptor holder(io_, holderFd);
@@ -193,8 +195,9 @@ private:
     }
 
     // Temporaries of transfers that were killed: those still being written to are locked by
-    // their writers and stay. One killed while publishing without an exclusive rename is
-    // finished when it was ready and had claimed its name, and removed otherwise.
+    // their writers and stay. Earlier versions published without an exclusive rename by a ready
+    // name and a claim: one killed between them is finished when it had claimed its name, and
+    // removed otherwise.
     void recoverAbandonedTemporaries(int folder) {
         for (const std::string& name : io_.listFolder(folder)) {
             const auto written = photoOfTemporary(name);
@@ -253,7 +256,7 @@ private:
     // The temporary's name is the photo's, so a second transfer of the same name is refused
     // here. Returns the descriptor it is written through, and one that holds its lock until it
     // is published.
-    std::pair<int, int> createTemporary(int folder, const std::string& photo) {
+    std::pair<int, int> createTemporary(int folder) {
         const char* name = temporary_.c_str();
         FileDescriptor writer(io_, io_.openAt(folder, name, O_WRONLY | O_CREAT | O_EXCL, 0644));
         if (writer.get() < 0) {
@@ -273,16 +276,6 @@ private:
             io_.fstatAt(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(written, named) || !sameFile(held, named))
             throw transfer_errors::destinationExists(destinationText_);
-        // Another transfer of this name may be between its two renames; looked at only now that
-        // our temporary keeps any other from starting.
-        if (exists(folder, readyNameFor(photo))) {
-            // Closed first, as a file system in user space hides a removed file it counts as
-            // open. Another transfer's clean-up taking it meanwhile only removes it sooner.
-            writer.close();
-            holder.close();
-            io_.unlinkAt(folder, name);
-            throw transfer_errors::destinationExists(destinationText_);
-        }
         return {writer.release(), holder.release()};
     }
 
@@ -379,30 +372,30 @@ private:
             throw transfer_errors::destinationExists(destinationText_);
         if (!isOneOf(errno, {EPERM, ENOTSUP, ENOSYS, EMLINK, EXDEV}))
             throw writeError(errno, -1, 1);
-        publishByClaim(folder, photo);
+        publishUnderFolderLock(folder, photo);
     }
 
-    // Where there are no hard links (FAT), the name is claimed with an exclusive create and the
-    // temporary renamed over the claim. Renamed to its ready name first, it tells the next
-    // transfer that it is complete and that an empty photo of its name is its claim.
-    void publishByClaim(int folder, const std::string& photo) {
-        const std::string ready = readyNameFor(photo);
-        // No other transfer uses this name while our temporary holds the photo's.
-        if (io_.renameAt(folder, temporary_.c_str(), ready.c_str()) != 0)
+    // Where there are no hard links either (FAT), running transfers publish one at a time, under
+    // a lock on the camera folder, and each renames only onto a name it has just seen free. No
+    // claim file is needed, so the card never holds an empty photo, not even for a moment.
+    void publishUnderFolderLock(int folder, const std::string& photo) {
+        lockFolder(folder);
+        if (exists(folder, photo))
+            throw transfer_errors::destinationExists(destinationText_);
+        if (errno != ENOENT)
             throw writeError(errno, -1, 1);
-        temporary_ = ready;
-        // Made without opening it. A file system in user space learns of a close only later, so
-        // it may still count the claim as open and hide it under a long name instead of letting
-        // the rename replace it.
-        if (io_.makeFileAt(folder, photo.c_str(), 0644) != 0) {
-            if (errno == EEXIST)
-                throw transfer_errors::destinationExists(destinationText_);
+        if (io_.renameAt(folder, temporary_.c_str(), photo.c_str()) != 0)
             throw writeError(errno, -1, 1);
-        }
-        if (io_.renameAt(folder, ready.c_str(), photo.c_str()) != 0) {
-            const int error = errno;
-            io_.unlinkAt(folder, photo.c_str());
-            throw writeError(error, -1, 1);
+    }
+
+    // Held until the folder's descriptor is closed. Another transfer holds it only for a look-up
+    // and a rename, but a card that stops answering may keep it: the wait can be cancelled.
+    void lockFolder(int folder) {
+        while (io_.lock(folder, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return; // Where the file system has no locks, it has no other transfer's either.
+            stopIfCancelled();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 

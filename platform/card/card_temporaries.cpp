@@ -28,10 +28,6 @@ std::string temporaryNameFor(const std::string& photoName) {
     return "PL" + photoName.substr(2, digitCount) + ".TMP";
 }
 
-std::string readyNameFor(const std::string& photoName) {
-    return "PR" + photoName.substr(2, digitCount) + ".TMP";
-}
-
 std::optional<std::string> photoOfTemporary(const std::string& name) {
     const auto digits = digitsOf(name, "PL", ".TMP");
     return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;

@@ -18,10 +18,6 @@ int PosixIo::openAt(int dirFd, const char* name, int flags, mode_t mode) {
     return ::openat(dirFd, name, flags | O_CLOEXEC, mode);
 }
 
-int PosixIo::makeFileAt(int dirFd, const char* name, mode_t mode) {
-    return ::mknodat(dirFd, name, S_IFREG | mode, 0);
-}
-
 int PosixIo::stat(const char* path, struct stat* info) {
     return ::stat(path, info);
 }

@@ -14,8 +14,6 @@ public:
 
     virtual int open(const char* path, int flags);
     virtual int openAt(int dirFd, const char* name, int flags, mode_t mode);
-    // An empty regular file, never opened; fails if the name is taken.
-    virtual int makeFileAt(int dirFd, const char* name, mode_t mode);
     virtual int stat(const char* path, struct stat* info);
     virtual int fstat(int fd, struct stat* info);
     virtual int fstatAt(int dirFd, const char* name, struct stat* info, int flags);

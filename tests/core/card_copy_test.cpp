@@ -7,10 +7,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -140,7 +143,7 @@ TEST_F(CardCopy, APhotoThatAppearsDuringTheCopyIsKept) {
     const bool modes[] = {true, false};
 #endif
     for (const bool exclusiveRenameWorks : modes) {
-        SCOPED_TRACE(exclusiveRenameWorks ? "exclusive rename" : "claimed name");
+        SCOPED_TRACE(exclusiveRenameWorks ? "exclusive rename" : "under the folder lock");
         std::filesystem::remove_all(camera);
         std::filesystem::create_directories(camera);
 #ifndef _WIN32
@@ -174,11 +177,55 @@ TEST_F(CardCopy, PublishesWithoutAnExclusiveRename) {
         const std::string name = "KC33333" + std::to_string(++photo) + ".JPG";
         transfer(source("p.jpg", c.fileSystem), "F", {name});
         EXPECT_EQ(readFile(camera / name), c.fileSystem);
-        // A file system in user space hides a replaced file it thinks still open, rather than
-        // let a rename replace it: the claimed name is never opened.
+        // Only the complete temporary ever takes the photo's name: no empty file claims it.
         EXPECT_FALSE(io.createdOpen().contains(name));
     }
     EXPECT_EQ(folderContents(camera).size(), 2u);
+}
+#endif
+
+#ifndef _WIN32
+// Without an exclusive rename, running transfers publish one at a time under a lock on the
+// camera folder; one that waits for it can still be cancelled.
+TEST_F(CardCopy, PublishingWithoutAnExclusiveRenameWaitsForTheFolderLock) {
+    struct Cancellable : CopyProgress {
+        bool cancelled() const override { return cancel; }
+        std::atomic<bool> cancel = false;
+    };
+    io.renameNoReplaceError = EINVAL;
+    io.linkError = EPERM;
+    const std::string text = source("a.jpg", "photo");
+    for (const bool cancelWhileWaiting : {false, true}) {
+        SCOPED_TRACE(cancelWhileWaiting ? "cancelled while waiting" : "waiting");
+        const int held = ::open(camera.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        Cancellable progress;
+        std::optional<TransferFailure> failure;
+        std::thread transfer([&] {
+            try {
+                transferWith(progress, text);
+            } catch (const TransferError& error) {
+                failure = error.failure();
+            }
+        });
+        for (int i = 0; i < 1000 && !std::filesystem::exists(camera / "PL123413.TMP"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(std::filesystem::exists(camera / "KC123413.JPG"));
+        if (cancelWhileWaiting) {
+            progress.cancel = true;
+            transfer.join();
+            ::close(held);
+            EXPECT_EQ(failure, TransferFailure::Cancelled);
+            EXPECT_TRUE(folderContents(camera).empty());
+        } else {
+            ::close(held);
+            transfer.join();
+            EXPECT_EQ(failure, std::nullopt);
+            EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
+            std::filesystem::remove(camera / "KC123413.JPG");
+        }
+    }
 }
 #endif
 

@@ -49,12 +49,6 @@ public:
         return fd;
     }
 
-    int makeFileAt(int dirFd, const char* name, mode_t mode) override {
-        if (createFault != Fault::None)
-            return fail(createFault);
-        return PosixIo::makeFileAt(dirFd, name, mode);
-    }
-
     int stat(const char* path, struct stat* info) override {
         if (lookupFault != Fault::None && lookupFailsFor == path)
             return fail(lookupFault);

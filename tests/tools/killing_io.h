@@ -12,8 +12,8 @@
 //   created    the temporary was created
 //   written    the first chunk was written
 //   flushed    the temporary was flushed
-//   ready      the temporary got its ready name (only without an exclusive rename)
-//   claimed    the photo name was claimed (only without an exclusive rename)
+//   locked     the camera folder was locked for publishing (only without an exclusive rename
+//              or hard links)
 //   renamed    the temporary got its photo name, by a rename or a link
 class KillingIo : public PosixIo {
 public:
@@ -25,10 +25,11 @@ public:
             stopAfter("created");
         return fd;
     }
-    int makeFileAt(int dirFd, const char* name, mode_t mode) override {
-        const int result = PosixIo::makeFileAt(dirFd, name, mode);
-        if (result == 0)
-            stopAfter("claimed");
+    int lock(int fd, int operation) override {
+        const int result = PosixIo::lock(fd, operation);
+        struct stat info {};
+        if (result == 0 && PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+            stopAfter("locked");
         return result;
     }
     ssize_t write(int fd, const void* buffer, size_t size) override {
@@ -52,7 +53,7 @@ public:
     int renameAt(int dirFd, const char* from, const char* to) override {
         const int result = PosixIo::renameAt(dirFd, from, to);
         if (result == 0)
-            stopAfter(std::string(to).starts_with("PR") ? "ready" : "renamed");
+            stopAfter("renamed");
         return result;
     }
     int linkAt(int dirFd, const char* from, const char* to) override {
