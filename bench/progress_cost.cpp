@@ -63,8 +63,9 @@ int main(int argc, char* argv[]) {
         auto started = std::chrono::steady_clock::now();
         {
             QEventLoop loop;
-            LiveTransfer transfer({field1, field2, field3, field4, field5, status, timer1}, thread,
-                                  random, copy, [&loop] { loop.quit(); });
+            LiveTransfer transfer(
+                {field1, field2, field3, field4, field5, status, timer1}, thread, random, copy,
+                [&loop] { loop.quit(); }, TransferPatience{}.stalled);
             transfer.start();
             loop.exec();
             if (transfer.failure())

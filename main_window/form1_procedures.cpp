@@ -2,8 +2,9 @@
 
 #include "platform/interfaces/transfer_error.h"
 
-Form1Procedures::Form1Procedures(PlatformServices services, Form1Window& window)
-    : services_(services), window_(window) {}
+Form1Procedures::Form1Procedures(PlatformServices services, Form1Window& window,
+                                 TransferPatience patience)
+    : services_(services), window_(window), patience_(patience) {}
 
 void Form1Procedures::deliver(void (Form1Procedures::*procedure)()) {
     reportFailures([&] { (this->*procedure)(); });
@@ -23,8 +24,14 @@ bool Form1Procedures::closeRequested() {
     if (!transfer_)
         return true;
     closeAfterCopy_ = true;
-    transfer_->cancel();
+    cancelBeforeTheEnd();
     return false;
+}
+
+// A copy held in the system by a card that does not answer cannot be waited for: what it leaves
+// is cleared by the next transfer, as after a power cut.
+void Form1Procedures::cancelBeforeTheEnd() {
+    transfer_->cancelWithin(patience_.closing, [this] { services_.end.endNow(); });
 }
 
 void Form1Procedures::Command1_Click() {
@@ -36,7 +43,7 @@ void Form1Procedures::startTransfer(bool letterJustMapped) {
     statusBeforeCopy_ = window_.fields().Label3.text();
     transfer_ = std::make_unique<LiveTransfer>(
         window_.fields(), window_.thread(), services_.random, services_.copy,
-        [this, letterJustMapped] { transferFinished(letterJustMapped); });
+        [this, letterJustMapped] { transferFinished(letterJustMapped); }, patience_.stalled);
     window_.setCopying(true);
     transfer_->start();
 }
@@ -98,7 +105,7 @@ void Form1Procedures::mnubazo_Click() {
 void Form1Procedures::mnusyuu_Click() {
     if (transfer_) {
         endAfterCopy_ = true;
-        transfer_->cancel();
+        cancelBeforeTheEnd();
         return;
     }
     services_.end.end();

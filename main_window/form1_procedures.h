@@ -25,7 +25,7 @@ public:
 // The main window's event procedures, and how its events reach them.
 class Form1Procedures {
 public:
-    Form1Procedures(PlatformServices services, Form1Window& window);
+    Form1Procedures(PlatformServices services, Form1Window& window, TransferPatience patience = {});
 
     void Command1_Click();
     void Command2_Click();
@@ -41,7 +41,8 @@ public:
     // Escape: cancels a running copy.
     void cancelCopy();
     // True when the window may close now; during a copy the request cancels it and the window
-    // closes once the card is as it was.
+    // closes once the card is as it was, or the program ends soon all the same when the card
+    // does not answer.
     bool closeRequested();
 
     // True while a transfer's copy runs; the window then starts nothing else.
@@ -51,9 +52,11 @@ private:
     void startTransfer(bool letterJustMapped);
     void transferFinished(bool letterJustMapped);
     void reportFailures(const std::function<void()>& procedure);
+    void cancelBeforeTheEnd();
 
     PlatformServices services_;
     Form1Window& window_;
+    TransferPatience patience_;
     std::unique_ptr<LiveTransfer> transfer_;
     std::string statusBeforeCopy_;
     // What was asked for while the copy ran, done once it has stopped.

@@ -2,6 +2,7 @@
 
 #include "transfer/transfer_photo.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -23,22 +24,42 @@ std::string progressText(const std::string& photoName, CopyProgress::Phase phase
            std::to_string((total + megabyte - 1) / megabyte) + " MB）";
 }
 
+// What the status line says while the copy is being cancelled, and while the card is silent.
+constexpr const char* cancellingText = "取り消しています…";
+constexpr const char* stalledText = "miniSDが応答しません。待っています…";
+constexpr const char* stalledCancellingText = "miniSDが応答しません。取り消しを待っています…";
+
 class LiveTransfer::StatusProgress : public CopyProgress {
 public:
     StatusProgress(WindowThread& thread, TextSlot& status, const TextSlot& photoName)
-        : thread_(thread), status_(status), photoName_(photoName), started_(Clock::now()) {}
+        : thread_(thread), status_(status), photoName_(photoName), started_(Clock::now()),
+          lastMoved_(started_.time_since_epoch().count()) {}
 
     void advanced(Phase phase, std::uint64_t done, std::uint64_t total) override {
         const auto now = Clock::now();
-        if (now - started_ < quietStart || now - lastShown_ < updateEvery)
+        if (done != lastDone_ || phase != lastPhase_) {
+            lastDone_ = done;
+            lastPhase_ = phase;
+            lastMoved_ = now.time_since_epoch().count();
+        }
+        if (cancelled() || now - started_ < quietStart || now - lastShown_ < updateEvery)
             return;
         lastShown_ = now;
-        thread_.post([&status = status_, text = progressText(photoName_.text(), phase, done,
-                                                             total)] { status.setText(text); });
+        // Progress already posted when a cancel comes must not cover what the cancel shows.
+        thread_.post([&status = status_, cancelled = cancelled_,
+                      text = progressText(photoName_.text(), phase, done, total)] {
+            if (!*cancelled)
+                status.setText(text);
+        });
     }
 
-    bool cancelled() const override { return cancelled_; }
-    void cancel() { cancelled_ = true; }
+    // When the copy last moved a byte, or began.
+    Clock::time_point lastMoved() const {
+        return Clock::time_point(Clock::duration(lastMoved_.load()));
+    }
+
+    bool cancelled() const override { return *cancelled_; }
+    void cancel() { *cancelled_ = true; }
 
 private:
     WindowThread& thread_;
@@ -46,32 +67,49 @@ private:
     const TextSlot& photoName_;
     Clock::time_point started_;
     Clock::time_point lastShown_{};
-    std::atomic<bool> cancelled_ = false;
+    std::uint64_t lastDone_ = 0;
+    Phase lastPhase_ = Phase::Writing;
+    std::atomic<Clock::rep> lastMoved_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 LiveTransfer::LiveTransfer(TransferFields window, WindowThread& thread, RandomSource& random,
-                           FileCopy& copy, std::function<void()> finished)
-    : thread_(thread), text1_(thread, window.Text1), text2_(thread, window.Text2),
-      text3_(thread, window.Text3), text4_(thread, window.Text4), text5_(thread, window.Text5),
-      label3_(thread, window.Label3),
+                           FileCopy& copy, std::function<void()> finished,
+                           std::chrono::milliseconds stalled)
+    : thread_(thread), status_(window.Label3), text1_(thread, window.Text1),
+      text2_(thread, window.Text2), text3_(thread, window.Text3), text4_(thread, window.Text4),
+      text5_(thread, window.Text5), label3_(thread, window.Label3),
       timer1_(thread, window.Timer1), fields_{text1_, text2_,  text3_, text4_,
                                               text5_, label3_, timer1_},
       random_(random), copy_(copy), finished_(std::move(finished)),
-      progress_(std::make_unique<StatusProgress>(thread, window.Label3, text4_)) {}
+      progress_(std::make_unique<StatusProgress>(thread, window.Label3, text4_)),
+      stalled_(stalled) {}
 
 LiveTransfer::~LiveTransfer() {
     progress_->cancel();
     if (worker_.joinable())
         worker_.join();
+    {
+        const std::lock_guard lock(watchMutex_);
+        ended_ = true;
+        watchWake_.notify_all();
+    }
+    if (watcher_.joinable())
+        watcher_.join();
 }
 
 void LiveTransfer::start() {
+    watcher_ = std::thread([this] { watch(); });
     worker_ = std::thread([this] {
         try {
             outcome_ = TransferPhoto(fields_, random_, copy_, *progress_);
         } catch (...) {
             failure_ = std::current_exception();
         }
+        // The watcher posts nothing after this, so the end is the last the window hears.
+        const std::lock_guard lock(watchMutex_);
+        ended_ = true;
+        watchWake_.notify_all();
         // Posted after every write of the transfer, so the window has them all when it hears.
         thread_.post([this, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.expired())
@@ -83,5 +121,49 @@ void LiveTransfer::start() {
 }
 
 void LiveTransfer::cancel() {
+    if (progress_->cancelled())
+        return;
     progress_->cancel();
+    status_.setText(cancellingText);
+    const std::lock_guard lock(watchMutex_);
+    cancelledAt_ = Clock::now();
+}
+
+void LiveTransfer::cancelWithin(std::chrono::milliseconds time, std::function<void()> overdue) {
+    cancel();
+    const std::lock_guard lock(watchMutex_);
+    if (overdueAt_)
+        return;
+    overdueAt_ = Clock::now() + time;
+    overdue_ = std::move(overdue);
+    watchWake_.notify_all();
+}
+
+void LiveTransfer::watch() {
+    std::unique_lock lock(watchMutex_);
+    Clock::time_point stallShownFor{};
+    while (!ended_) {
+        watchWake_.wait_for(lock, std::chrono::milliseconds(100));
+        if (ended_)
+            return;
+        const auto now = Clock::now();
+        const auto alive = std::weak_ptr<bool>(alive_);
+        if (overdueAt_ && now >= *overdueAt_) {
+            overdueAt_.reset();
+            thread_.post([overdue = overdue_, alive] {
+                if (!alive.expired())
+                    overdue();
+            });
+        }
+        // Silent since the last byte moved, or since the cancel, which showed a text of its own.
+        const auto silentSince = std::max(progress_->lastMoved(), cancelledAt_);
+        if (now - silentSince >= stalled_ && stallShownFor != silentSince) {
+            stallShownFor = silentSince;
+            const char* text = progress_->cancelled() ? stalledCancellingText : stalledText;
+            thread_.post([&status = status_, text, alive] {
+                if (!alive.expired())
+                    status.setText(text);
+            });
+        }
+    }
 }

@@ -5,4 +5,5 @@
 class QtProgramEnd : public ProgramEnd {
 public:
     void end() override;
+    void endNow() override;
 };

@@ -77,3 +77,7 @@ void Win32ProgramEnd::end() {
     EnumThreadWindows(GetCurrentThreadId(), hideWindow, 0);
     PostQuitMessage(0);
 }
+
+void Win32ProgramEnd::endNow() {
+    TerminateProcess(GetCurrentProcess(), 0);
+}

@@ -32,4 +32,5 @@ private:
 class Win32ProgramEnd : public ProgramEnd {
 public:
     void end() override;
+    void endNow() override;
 };

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -27,7 +28,7 @@ public:
         started_ = true;
         changed_.notify_all();
         while (!released_) {
-            if (progress.cancelled())
+            if (progress.cancelled() && !ignoresCancel)
                 throw transfer_errors::cancelled();
             changed_.wait_for(lock, std::chrono::milliseconds(2));
         }
@@ -64,6 +65,8 @@ public:
     std::vector<std::string> destinations;
     std::optional<TransferError> failure;
     std::string warning;
+    // As a card that stops answering holds a copy in the system.
+    bool ignoresCancel = false;
 
 private:
     std::mutex mutex_;
@@ -173,6 +176,7 @@ TEST_F(MainWindow, EscapeCancelsAndTheStatusSaysSo) {
     procedures.deliver(&Form1Procedures::Command1_Click);
     copy.waitUntilStarted();
     procedures.cancelCopy();
+    EXPECT_EQ(window.record.Label3.text(), "取り消しています…");
     waitForTheWorker();
     EXPECT_EQ(window.record.Label3.text(), "保存を取り消しました。");
     EXPECT_TRUE(messages.errors.empty());
@@ -194,6 +198,40 @@ TEST_F(MainWindow, CloseAndExitDuringACopyCancelItFirst) {
     EXPECT_EQ(end.ends, 0);
     waitForTheWorker();
     EXPECT_EQ(end.ends, 1);
+}
+
+// A card that stops answering holds the copy in the system, where no cancel reaches it.
+TEST_F(MainWindow, ASilentCardIsSaidToBeSilentAndACloseEndsTheProgramAllTheSame) {
+    using std::chrono::milliseconds;
+    Form1Procedures patient{
+        {random, copy, kk, messages, end, drives}, window, {milliseconds(50), milliseconds(1000)}};
+    const auto runWindowUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            window.windowThread.runPosted();
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return done();
+    };
+    const auto status = [&](const char* text) {
+        return [&, text] { return window.record.Label3.text() == text; };
+    };
+    copy.ignoresCancel = true;
+    patient.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    EXPECT_TRUE(runWindowUntil(status("miniSDが応答しません。待っています…")))
+        << window.record.Label3.text();
+    patient.cancelCopy();
+    EXPECT_EQ(window.record.Label3.text(), "取り消しています…");
+    EXPECT_TRUE(runWindowUntil(status("miniSDが応答しません。取り消しを待っています…")))
+        << window.record.Label3.text();
+
+    EXPECT_FALSE(patient.closeRequested());
+    EXPECT_EQ(end.endsNow, 0) << "ended before the copy had its chance to stop";
+    EXPECT_TRUE(runWindowUntil([&] { return end.endsNow == 1; }));
+    EXPECT_EQ(end.ends, 0);
+
+    copy.release();
+    EXPECT_TRUE(runWindowUntil([&] { return !patient.isCopying(); }));
 }
 
 TEST_F(MainWindow, AFailureIsShownAndAnUnmappedLetterIsOfferedOnce) {

@@ -66,7 +66,8 @@ private:
 class RecordingProgramEnd : public ProgramEnd {
 public:
     void end() override { ++ends; }
-    int ends = 0;
+    void endNow() override { ++endsNow; }
+    int ends = 0, endsNow = 0;
 };
 
 // A window thread that the test runs by hand: posted tasks wait until it drains them.

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The real program copying onto a FAT card through FUSE whose driver stops answering mid-copy:
+# after 10 s the status line says so, Escape shows at once that it is cancelling, and a terminate
+# signal or a close request ends the program within 2 s all the same:
+# stalled_card_e2e.sh PROGRAM SLOW_CARD_LIBRARY CLOSE_WINDOW
+set -euo pipefail
+program=$1 slow_card=$2 close_window=$3
+source "$(dirname "$0")/x11_helpers.sh"
+source "$(dirname "$0")/../reliability/fat_mount.sh"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
+    [[ -n "${driver:-}" ]] && kill -CONT "$driver" 2>/dev/null
+    remove_work
+}
+trap cleanup EXIT
+mount_fat_card
+# The window starts with drive F.
+ln -sfn "$work/mnt" "$work/config/pelmarok/drives/f"
+camera="$work/mnt/DCIM/100KKC24"
+head -c $((12 * 1024 * 1024)) /dev/urandom >"$work/large.jpg"
+
+status_line() {
+    LC_ALL=C.UTF-8 import -window "$window" -crop "250x17+8+$((menu + 128))" png:- | md5sum
+}
+
+# Starts the program and a copy slowed to 150 ms a chunk, and stops the card's driver once the
+# copy is under way.
+start_stalled_copy() {
+    XDG_CONFIG_HOME="$work/config" LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$work/mnt" \
+        SLOW_CARD_MS=150 "$program" &
+    pid=$!
+    window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
+    menu=$(menu_height "$window")
+    type_source_and_execute "$window" "$work/large.jpg"
+    for _ in $(seq 100); do
+        compgen -G "$camera/PL*.TMP" >/dev/null && break
+        sleep 0.05
+    done
+    compgen -G "$camera/PL*.TMP" >/dev/null || fail "the copy did not start"
+    sleep 0.7
+    kill -STOP "$driver"
+    stopped_at=$(date +%s%N)
+}
+
+# The program ends within 2 s of $1, with the card still silent: its window goes. A thread held
+# in the card's driver holds the process even against SIGKILL; it goes once the card answers.
+expect_end_within_2s() {
+    local what=$1 start
+    start=$(date +%s%N)
+    for _ in $(seq 50); do
+        [[ -z "$(visible_windows "$pid")" ]] && break
+        sleep 0.05
+    done
+    [[ -z "$(visible_windows "$pid")" ]] && ! xwininfo -id "$window" 2>/dev/null | grep -q IsViewable ||
+        fail "the window still shows 2.5 s after $what with the card silent"
+    echo "$what with the card silent: the program ended after $((($(date +%s%N) - start) / 1000000)) ms"
+    kill -CONT "$driver"
+    for _ in $(seq 40); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the process outlived the card's answer after $what"
+    wait "$pid" 2>/dev/null || true
+    pid=
+}
+
+start_stalled_copy
+sleep 1
+silent=$(status_line)
+sleep 1
+[[ "$(status_line)" == "$silent" ]] || fail "the status line moved with the card silent"
+# Ten seconds after the last byte moved, and not much later, the status line says so.
+while (($(date +%s%N) - stopped_at < 9500000000)); do sleep 0.2; done
+[[ "$(status_line)" == "$silent" ]] || fail "the card was called silent before 10 s"
+said=
+for _ in $(seq 30); do
+    [[ "$(status_line)" != "$silent" ]] && { said=$(status_line); break; }
+    sleep 0.1
+done
+[[ -n "$said" ]] || fail "the status line said nothing after 12 s of a silent card"
+echo "after 10 s of a silent card the status line says so"
+xdotool key Escape
+sleep 0.3
+cancelling=$(status_line)
+[[ "$cancelling" != "$said" ]] || fail "Escape showed nothing while the card was silent"
+kill -0 "$pid" || fail "Escape ended the program"
+echo "Escape with the card silent: the status line shows it at once, the program goes on"
+kill -TERM "$pid"
+expect_end_within_2s "SIGTERM"
+
+start_stalled_copy
+"$close_window" "$window"
+expect_end_within_2s "a close request"
+unmount_fat_card
