@@ -73,8 +73,9 @@ void Form1Procedures::transferFinished(bool letterJustMapped) {
             }
             // A phone's card is mounted but its letter not yet mapped: one answer maps it, and
             // the same click goes on.
-            if (error.failure() == TransferFailure::DriveNotFound && !letterJustMapped &&
-                services_.drives.offer(fields.Text2.text())) {
+            const bool noCardThere = error.failure() == TransferFailure::DriveNotFound ||
+                                     error.failure() == TransferFailure::CardNotInserted;
+            if (noCardThere && !letterJustMapped && services_.drives.offer(fields.Text2.text())) {
                 startTransfer(true);
                 return;
             }

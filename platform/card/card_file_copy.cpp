@@ -21,6 +21,8 @@
 namespace {
 
 constexpr std::size_t chunkSize = 1 << 20;
+// The largest file FAT can hold: its sizes are 32 bits.
+constexpr std::uint64_t fatFileLimit = (std::uint64_t{1} << 32) - 1;
 constexpr long fuseMagic = 0x65735546;
 
 class FileDescriptor {
@@ -52,6 +54,17 @@ bool isOneOf(int error, std::initializer_list<int> errors) {
     return std::find(errors.begin(), errors.end(), error) != errors.end();
 }
 
+bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -73,13 +86,16 @@ public:
         input_ = openSourceFile(source, sourceInfo_);
     }
 
-    CopyOutcome writeTo(const std::filesystem::path& destination) {
+    CopyOutcome writeTo(const CardDestination& destination) {
         FileDescriptor input(io_, std::exchange(input_, -1));
-        const std::string photo = destination.filename().string();
+        const std::string& photo = destination.photo;
         if (!isPhotoName(photo))
             throw transfer_errors::invalidDestination(destinationText_);
-        folderPath_ = destination.parent_path();
-        FileDescriptor folder(io_, openCameraFolder());
+        folderPath_ = destination.root;
+        for (const std::string& name : destination.folders)
+            folderPath_ /= name;
+        FileDescriptor folder(io_, openCameraFolder(destination));
+        refuseTooLarge(folder.get());
         refuseTakenName(folder.get(), photo);
         recoverAbandonedTemporaries(folder.get());
 
@@ -174,20 +190,80 @@ private:
         return transfer_errors::sourceUnreadable(sourceText_, errnoText(error));
     }
 
-    int openCameraFolder() {
-        const int fd = io_.open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd >= 0)
+    // Each folder below the letter's is opened without following links: one that leads off the
+    // card would have the photo saved elsewhere and reported as saved.
+    int openCameraFolder(const CardDestination& destination) {
+        FileDescriptor root(io_, io_.open(destination.root.c_str(), O_RDONLY | O_DIRECTORY));
+        if (root.get() < 0)
+            throw folderError(errno, folderText());
+        FileDescriptor folder(io_, ::dup(root.get()));
+        for (std::size_t i = 0; i < destination.folders.size(); ++i) {
+            const std::string& name = destination.folders[i];
+            const int child = openChildFolder(folder.get(), name);
+            if (child >= 0) {
+                folder.reset(child);
+                continue;
+            }
+            const int error = errno;
+            const std::string shown = textThroughFolder(i);
+            struct stat named {};
+            const bool found =
+                io_.fstatAt(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+            if (error == ENOENT && !io_.isMountRoot(root.get()))
+                throw transfer_errors::cardNotInserted(destination.letter,
+                                                       destination.mountPoint.string());
+            if (error == ENOENT)
+                throw transfer_errors::cameraFolderMissing(folderText(), folderPath_.string());
+            if (found && S_ISLNK(named.st_mode))
+                throw transfer_errors::cameraFolderIsLink(shown);
+            if (found && !S_ISDIR(named.st_mode))
+                throw transfer_errors::cameraFolderIsFile(shown);
+            throw folderError(error, shown);
+        }
+        return folder.release();
+    }
+
+    // FAT ignores case, and the card finder does too; elsewhere a folder of the name in other
+    // letters is the one a phone would have made.
+    int openChildFolder(int parent, const std::string& name) {
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+        const int fd = io_.openAt(parent, name.c_str(), flags, 0);
+        if (fd >= 0 || errno != ENOENT)
             return fd;
-        const int error = errno;
-        if (isOneOf(error, {ENOENT, ENOTDIR}))
-            throw transfer_errors::cameraFolderMissing(folderText(), folderPath_.string());
+        for (const std::string& entry : io_.listFolder(parent))
+            if (sameIgnoringCase(entry, name))
+                return io_.openAt(parent, entry.c_str(), flags, 0);
+        errno = ENOENT;
+        return -1;
+    }
+
+    TransferError folderError(int error, const std::string& shown) const {
         if (error == ENAMETOOLONG)
-            throw transfer_errors::pathTooLong(folderText());
+            return transfer_errors::pathTooLong(shown);
         if (error == ELOOP)
-            throw transfer_errors::linkLoop(folderText());
-        if (isOneOf(error, {ENOTCONN, ENODEV, ENXIO}))
-            throw transfer_errors::cardRemoved(destinationText_);
-        throw transfer_errors::ioError(folderText(), errnoText(error));
+            return transfer_errors::linkLoop(shown);
+        if (isOneOf(error, {ENOTCONN, ENODEV, ENXIO, ENOENT}))
+            return transfer_errors::cardRemoved(destinationText_);
+        return transfer_errors::ioError(shown, errnoText(error));
+    }
+
+    // "F:\DCIM" for the first folder below the letter, "F:\DCIM\100KKC24" for the second.
+    std::string textThroughFolder(std::size_t folder) const {
+        std::size_t end = destinationText_.find('\\');
+        for (std::size_t i = 0; i <= folder && end != std::string::npos; ++i)
+            end = destinationText_.find('\\', end + 1);
+        return destinationText_.substr(0, end);
+    }
+
+    // FAT holds files of less than 4 GiB, also through FUSE.
+    void refuseTooLarge(int folder) {
+        const std::string type = io_.fileSystemName(folder);
+        const auto dot = type.find('.');
+        const std::string driver = dot == std::string::npos ? type : type.substr(dot + 1);
+        if (isOneOf(driver, {"vfat", "msdos", "umsdos", "fusefat"}))
+            fileSystemLimit_ = fatFileLimit;
+        if (static_cast<std::uint64_t>(sourceInfo_.st_size) > fileSystemLimit_)
+            throw transfer_errors::tooLargeForCard(sourceText_, "FAT");
     }
 
     std::string folderText() const {
@@ -310,6 +386,10 @@ private:
                 if (put < 0) {
                     if (errno == EINTR)
                         continue;
+                    // Some drivers answer EPERM at FAT's limit.
+                    const auto end = static_cast<std::uint64_t>(copied + got);
+                    if (errno == EFBIG || (errno == EPERM && end > fatFileLimit))
+                        throw transfer_errors::tooLargeForCard(sourceText_, "FAT");
                     throw writeError(errno, output, expected - copied - done);
                 }
                 done += put;
@@ -319,7 +399,7 @@ private:
             copied += got;
             readBack.writtenUpTo(copied);
             if (copied > expected)
-                throw transfer_errors::sourceChanged(sourceText_);
+                throw moreThanItsSize(input);
             progress_.advanced(CopyProgress::Phase::Writing, static_cast<std::uint64_t>(copied),
                                total);
         }
@@ -331,6 +411,15 @@ private:
             !sameTime(after.st_ctim, sourceInfo_.st_ctim))
             throw transfer_errors::sourceChanged(sourceText_);
         return hash.digest();
+    }
+
+    // A file of /proc has the size 0 and gives bytes all the same; any other that gives more
+    // than its size is growing.
+    TransferError moreThanItsSize(int input) {
+        struct stat now {};
+        if (sourceInfo_.st_size == 0 && io_.fstat(input, &now) == 0 && now.st_size == 0)
+            return transfer_errors::sourceSizeUnknown(sourceText_);
+        return transfer_errors::sourceChanged(sourceText_);
     }
 
     // Some file systems answer a full card with EPERM or EIO, so a failed write is also judged
@@ -403,6 +492,7 @@ private:
     const std::string& sourceText_;
     const std::string& destinationText_;
     std::filesystem::path folderPath_;
+    std::uint64_t fileSystemLimit_ = UINT64_MAX;
     CopyProgress& progress_;
     // The temporary's name of the moment.
     std::string temporary_;
@@ -437,11 +527,18 @@ std::filesystem::path CardFileCopy::resolveSource(const std::string& source) con
     return resolve(*parsed);
 }
 
-std::filesystem::path CardFileCopy::resolveDestination(const std::string& destination) const {
+CardDestination CardFileCopy::resolveDestination(const std::string& destination) const {
     const auto parsed = parseDrivePath(destination);
-    if (!parsed)
+    if (!parsed || parsed->components.empty())
         throw transfer_errors::invalidDestination(destination);
-    return resolve(*parsed);
+    CardDestination resolved;
+    resolved.letter = parsed->letter;
+    resolved.root = resolve(DrivePath{parsed->letter, {}});
+    resolved.mountPoint = drives_.target(parsed->letter).value_or(resolved.root);
+    resolved.folders = parsed->components;
+    resolved.photo = resolved.folders.back();
+    resolved.folders.pop_back();
+    return resolved;
 }
 
 CopyOutcome CardFileCopy::copy(const std::string& source, const std::string& destination,
@@ -453,8 +550,11 @@ CopyOutcome CardFileCopy::copy(const std::string& source, const std::string& des
 
 std::vector<std::string> CardFileCopy::namesBeside(const std::string& destination) {
     std::vector<std::string> names;
-    const FileDescriptor folder(io_, io_.open(resolveDestination(destination).parent_path().c_str(),
-                                              O_RDONLY | O_DIRECTORY));
+    const CardDestination resolved = resolveDestination(destination);
+    std::filesystem::path folderPath = resolved.root;
+    for (const std::string& name : resolved.folders)
+        folderPath /= name;
+    const FileDescriptor folder(io_, io_.open(folderPath.c_str(), O_RDONLY | O_DIRECTORY));
     if (folder.get() < 0)
         return names;
     names = io_.listFolder(folder.get());

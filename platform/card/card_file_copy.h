@@ -8,6 +8,17 @@
 #include <filesystem>
 #include <functional>
 
+// Where a destination such as "F:\DCIM\100KKC24\KC123413.JPG" lies: the folder its letter
+// names, the folders below it, and the photo's name.
+struct CardDestination {
+    char letter = 0;
+    std::filesystem::path root;
+    // Where the letter's link points: the card's mount point.
+    std::filesystem::path mountPoint;
+    std::vector<std::string> folders;
+    std::string photo;
+};
+
 // Copies onto a card the way a camera would want it: the bytes go to a temporary that the phone
 // does not list, and only a complete, flushed file is renamed to its photo name, never over an
 // existing one.
@@ -25,7 +36,7 @@ public:
 
 private:
     std::filesystem::path resolveSource(const std::string& source) const;
-    std::filesystem::path resolveDestination(const std::string& destination) const;
+    CardDestination resolveDestination(const std::string& destination) const;
     std::filesystem::path resolve(const DrivePath& path) const;
 
     DriveTable drives_;

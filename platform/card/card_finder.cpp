@@ -19,8 +19,10 @@ std::optional<std::filesystem::path> childFolder(const std::filesystem::path& fo
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
+        // A link is no folder of the card's own: it may lead anywhere.
         std::error_code kind;
-        if (sameIgnoringCase(entry->path().filename().string(), name) && entry->is_directory(kind))
+        if (sameIgnoringCase(entry->path().filename().string(), name) &&
+            entry->symlink_status(kind).type() == std::filesystem::file_type::directory)
             return entry->path();
     }
     return std::nullopt;

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -37,6 +40,40 @@ int PosixIo::fstatvfs(int fd, struct statvfs* info) {
 long PosixIo::fileSystemType(int fd) {
     struct statfs info {};
     return ::fstatfs(fd, &info) == 0 ? static_cast<long>(info.f_type) : 0;
+}
+
+std::string PosixIo::fileSystemName(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return {};
+    const std::string device =
+        std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, mountedDevice;
+        fields >> id >> parent >> mountedDevice;
+        const auto separator = line.find(" - ");
+        if (mountedDevice != device || separator == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(separator + 3));
+        std::string type;
+        rest >> type;
+        return type;
+    }
+    return {};
+}
+
+bool PosixIo::isMountRoot(int dirFd) {
+    struct statx mount {};
+    if (::statx(dirFd, "", AT_EMPTY_PATH, 0, &mount) == 0 &&
+        (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat self {
+    }, parent{};
+    if (::fstat(dirFd, &self) != 0 || ::fstatat(dirFd, "..", &parent, 0) != 0)
+        return true;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
 ssize_t PosixIo::read(int fd, void* buffer, size_t size) {

@@ -20,6 +20,10 @@ public:
     virtual int fstatvfs(int fd, struct statvfs* info);
     // The f_type of fstatfs(2), or 0.
     virtual long fileSystemType(int fd);
+    // The type the mount table gives the file system of fd ("vfat", "fuse.fusefat"), or "".
+    virtual std::string fileSystemName(int fd);
+    // Whether the folder is the root of a mounted file system; true when that cannot be told.
+    virtual bool isMountRoot(int dirFd);
     virtual ssize_t read(int fd, void* buffer, size_t size);
     virtual ssize_t write(int fd, const void* buffer, size_t size);
     virtual int setModificationTime(int fd, const struct timespec& time);

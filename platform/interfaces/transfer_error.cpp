@@ -22,6 +22,12 @@ std::string_view failureName(TransferFailure failure) {
         return "invalid destination path";
     case TransferFailure::CameraFolderMissing:
         return "camera folder missing";
+    case TransferFailure::CameraFolderNotAFolder:
+        return "camera folder not a folder";
+    case TransferFailure::CardNotInserted:
+        return "card not inserted";
+    case TransferFailure::TooLargeForCard:
+        return "too large for the card";
     case TransferFailure::NameTaken:
         return "name taken";
     case TransferFailure::CardFull:
@@ -119,6 +125,39 @@ TransferError cameraFolderMissing(const std::string& folder, const std::string& 
     return {TransferFailure::CameraFolderMissing, "フォルダー" + quoted(folder) + native +
                                                       "がありません。電話で一度写真を撮ってから、"
                                                       "もう一度お試しください。"};
+}
+
+TransferError cameraFolderIsLink(const std::string& folder) {
+    return {TransferFailure::CameraFolderNotAFolder,
+            quoted(folder) +
+                "はフォルダーではなく、別の場所を指すリンクです。miniSDの外に保存しないよう、"
+                "保存しませんでした。電話で一度写真を撮ってから、もう一度お試しください。"};
+}
+
+TransferError cameraFolderIsFile(const std::string& folder) {
+    return {TransferFailure::CameraFolderNotAFolder,
+            "フォルダー" + quoted(folder) +
+                "の場所に、同じ名前のファイルがあります。そのファイルを移すか消してから、"
+                "もう一度お試しください。"};
+}
+
+TransferError cardNotInserted(char letter, const std::string& mountPoint) {
+    return {TransferFailure::CardNotInserted,
+            "ドライブ " + std::string(1, letter) + "（" + mountPoint +
+                "）にminiSDが入っていません。miniSDを差し込んでから、もう一度お試しください。"};
+}
+
+TransferError tooLargeForCard(const std::string& source, const std::string& fileSystem) {
+    return {TransferFailure::TooLargeForCard,
+            "ファイル" + quoted(source) + "は4 GB以上あるため、miniSDのファイルシステム（" +
+                fileSystem +
+                "）には保存できません。このファイルシステムに入るのは4 GB未満のファイルです。"};
+}
+
+TransferError sourceSizeUnknown(const std::string& source) {
+    return {TransferFailure::SourceNotRegular,
+            quoted(source) + "は大きさの決まった普通のファイルではないため、コピーできません。"
+                             "写真などのファイルを選んでください。"};
 }
 
 TransferError destinationExists(const std::string& destination) {

@@ -15,6 +15,9 @@ enum class TransferFailure {
     DriveNotFound,
     InvalidDestination,
     CameraFolderMissing,
+    CameraFolderNotAFolder,
+    CardNotInserted,
+    TooLargeForCard,
     NameTaken,
     CardFull,
     CardReadOnly,
@@ -53,6 +56,15 @@ TransferError driveNotFound(char letter, const std::string& missingTarget = {},
 TransferError invalidDestination(const std::string& destination);
 // nativeFolder: where the folder was looked for, where that is not the drive-letter form.
 TransferError cameraFolderMissing(const std::string& folder, const std::string& nativeFolder = {});
+// The camera folder's place holds a link (which may lead off the card) or a file.
+TransferError cameraFolderIsLink(const std::string& folder);
+TransferError cameraFolderIsFile(const std::string& folder);
+// The letter names a folder that is no mounted file system's own root: no card is in it.
+TransferError cardNotInserted(char letter, const std::string& mountPoint);
+// The card's file system cannot hold a file this large (FAT: under 4 GiB).
+TransferError tooLargeForCard(const std::string& source, const std::string& fileSystem);
+// A file whose size the system does not know, such as those of /proc.
+TransferError sourceSizeUnknown(const std::string& source);
 TransferError destinationExists(const std::string& destination);
 TransferError noFreeName(const std::string& folder);
 TransferError cardFull(const std::string& destination);

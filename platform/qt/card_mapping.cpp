@@ -21,11 +21,18 @@ bool isAsciiLetter(char c) {
 CardMapping::CardMapping(DriveTable table, MessageBoxes& messages, VolumeList volumes)
     : table_(std::move(table)), messages_(messages), volumes_(std::move(volumes)) {}
 
+// Asked when the letter names no card: unmapped, or mapped to a folder where no card is mounted.
 bool CardMapping::offer(const std::string& driveText) {
-    if (driveText.size() != 1 || !isAsciiLetter(driveText[0]) || table_.isMapped(driveText[0]))
+    if (driveText.size() != 1 || !isAsciiLetter(driveText[0]))
         return false;
     const char letter = driveText[0];
-    const std::vector<Volume> cards = phoneCards(volumes_());
+    std::vector<Volume> cards = phoneCards(volumes_());
+    // The folder the letter names already is not the card sought.
+    if (const auto target = table_.target(letter))
+        std::erase_if(cards, [&](const Volume& card) {
+            std::error_code error;
+            return std::filesystem::equivalent(card.mountPoint, *target, error);
+        });
     if (cards.empty())
         return false;
     const std::string drive = std::string("ドライブ ") + letter;

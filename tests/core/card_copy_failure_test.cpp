@@ -171,11 +171,67 @@ std::vector<FailureCase> failureCases() {
                     [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("F:")};
                     }},
+#ifdef _WIN32
         FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
                     Names::CameraFolder,
                     [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("H")};
                     }},
+#else
+        FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.mountRoot = true;
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    }},
+        FailureCase{"mount point without its card", TransferFailure::CardNotInserted, Names::Drive,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.mountRoot = false;
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    },
+                    "miniSDが入っていません"},
+        FailureCase{"camera folder a link off the card", TransferFailure::CameraFolderNotAFolder,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        std::filesystem::create_directories(card.root.path() / "elsewhere");
+                        std::filesystem::rename(card.camera, card.root.path() / "camera");
+                        std::filesystem::create_directory_symlink(card.root.path() / "elsewhere",
+                                                                  card.camera);
+                        return largeSource(card);
+                    },
+                    "リンク"},
+        FailureCase{"camera folder a file", TransferFailure::CameraFolderNotAFolder,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        std::filesystem::rename(card.camera, card.root.path() / "camera");
+                        writeFile(card.camera, "not a folder");
+                        return largeSource(card);
+                    },
+                    "ファイルがあります"},
+        FailureCase{"4 GiB onto FAT", TransferFailure::TooLargeForCard, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.fileSystemNameShown = "fuse.fusefat";
+                        const auto huge = card.sources / "huge.jpg";
+                        writeFile(huge, "");
+                        std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);
+                        return std::pair{card.sourceText("huge.jpg"), std::string("F")};
+                    },
+                    "4 GB"},
+        FailureCase{"a write refused at the file system's size limit",
+                    TransferFailure::TooLargeForCard, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeFault = Fault::FileTooLarge;
+                        return largeSource(card);
+                    },
+                    "4 GB"},
+        FailureCase{"a file of /proc, whose size is 0", TransferFailure::SourceNotRegular,
+                    Names::Source,
+                    [](CardTest&, FaultyPlatformIo&) {
+                        return std::pair{std::string("/proc/self/status"), std::string("F")};
+                    },
+                    "大きさの決まった"},
+#endif
         FailureCase{"card full", TransferFailure::CardFull, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;

@@ -343,6 +343,18 @@ TEST_F(CardCopy, AMissingDriveIsExplainedWithTheLineThatMapsIt) {
                     << part << " not in " << error.what();
         }
     }
+    // A mount point with no card in it, and a card without its camera folder.
+    io.mountRoot = false;
+    try {
+        copyWithCards.copy(photo, "H:\\DCIM\\100KKC24\\KC123413.JPG");
+        ADD_FAILURE() << "copied";
+    } catch (const TransferError& error) {
+        EXPECT_EQ(error.failure(), TransferFailure::CardNotInserted);
+        EXPECT_NE(std::string(error.what()).find("ドライブ H（" + cardH.string() + "）"),
+                  std::string::npos)
+            << error.what();
+    }
+    io.mountRoot = true;
     try {
         copyWithCards.copy(photo, "H:\\DCIM\\100KKC24\\KC123413.JPG");
         ADD_FAILURE() << "copied";

@@ -29,7 +29,20 @@ after=$(ls "$work/mnt/DCIM/100KKC24" | sort)
 [[ "$before" == "$after" ]] || fail "full card left files behind: $after"
 echo "full card refused cleanly"
 
+# 4 GiB and more cannot go onto FAT: refused before anything is written.
+truncate -s 4G "$work/sources/4gib.jpg"
+if status=$("$tool" "$work/sources/4gib.jpg" M); then fail "a 4 GiB file was accepted"; fi
+[[ "$status" == "too large for the card:"* ]] || fail "4 GiB onto FAT reported as: $status"
+after=$(ls "$work/mnt/DCIM/100KKC24" | sort)
+[[ "$before" == "$after" ]] || fail "the 4 GiB file left files behind: $after"
+echo "4 GiB refused at once, naming FAT's limit"
+
 check_fat_image
+# The mount point stays, without its card.
+if status=$("$tool" "$work/sources/photo-1.jpg" M); then fail "saved with no card mounted"; fi
+[[ "$status" == "card not inserted:"* ]] || fail "an empty mount point reported as: $status"
+echo "an empty mount point: told that no card is in it"
+
 # fusefat leaves the second FAT entry at 0x8000 where mtools wants 0xFFFF; fsck.fat has judged
 # the image, so mtools may skip its own checks.
 export MTOOLS_SKIP_CHECK=1

@@ -18,6 +18,7 @@ enum class Fault {
     InUse,
     NameTooLong,
     LinkLoop,
+    FileTooLarge,
 };
 
 // Which calls of the card copy fail, and how; the system's own I/O layer for tests reads it.

@@ -25,6 +25,19 @@ public:
     // Bytes of the temporary read back, and how many of them through the cache.
     std::size_t bytesReadBack = 0, bytesReadBackCached = 0;
 
+    // Whether the drive's folder is a mounted file system's root, and the mount table's type
+    // of the card's file system, where the test says.
+    std::optional<bool> mountRoot;
+    std::string fileSystemNameShown;
+
+    bool isMountRoot(int dirFd) override {
+        return mountRoot ? *mountRoot : PosixIo::isMountRoot(dirFd);
+    }
+
+    std::string fileSystemName(int fd) override {
+        return fileSystemNameShown.empty() ? PosixIo::fileSystemName(fd) : fileSystemNameShown;
+    }
+
     // The names of the files created by opening them.
     std::set<std::string> createdOpen() {
         const std::lock_guard lock(temporariesMutex_);
@@ -177,6 +190,8 @@ private:
             return fail(ENAMETOOLONG);
         case Fault::LinkLoop:
             return fail(ELOOP);
+        case Fault::FileTooLarge:
+            return fail(EFBIG);
         case Fault::Io:
         case Fault::None:
             break;

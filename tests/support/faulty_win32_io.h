@@ -117,6 +117,8 @@ private:
             return ERROR_FILENAME_EXCED_RANGE;
         case Fault::LinkLoop:
             return 1921; // ERROR_CANT_RESOLVE_FILENAME
+        case Fault::FileTooLarge:
+            return ERROR_FILE_TOO_LARGE;
         case Fault::Io:
         case Fault::None:
             break;

@@ -308,9 +308,12 @@ private slots:
                                    << QString::fromUtf8("miniSDへ移動させるファイルを選択");
         QTest::newRow("empty") << ""
                                << "F" << QString::fromUtf8("ファイル「」");
-        QTest::newRow("no camera folder") << "photo"
-                                          << "F"
-                                          << "F:\\DCIM\\100KKC24";
+        // The card's folder is a plain folder, no mount point: no card is in it.
+        QTest::newRow("no card in the drive")
+            << "photo"
+            << "F"
+            << QString::fromUtf8("ドライブ F（") +
+                   QString::fromStdString((root.path() / "card").string());
         QTest::newRow("unmapped drive") << "photo"
                                         << "Q" << QString::fromUtf8("ドライブ Q");
     }
