@@ -529,6 +529,8 @@ std::filesystem::path CardFileCopy::resolveSource(const std::string& source) con
 
 CardDestination CardFileCopy::resolveDestination(const std::string& destination) const {
     const auto parsed = parseDrivePath(destination);
+    if (const auto meant = meantDriveLetter(destination); !parsed && meant)
+        throw transfer_errors::driveTypedOddly(destination, *meant);
     if (!parsed || parsed->components.empty())
         throw transfer_errors::invalidDestination(destination);
     CardDestination resolved;

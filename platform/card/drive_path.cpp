@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -18,10 +19,55 @@ char toUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A letter as typed, ASCII or full width (as a Japanese input method gives it), and how many
+// bytes it takes.
+std::optional<std::pair<char, std::size_t>> letterAt(std::string_view text) {
+    if (!text.empty() && isAsciiLetter(text[0]))
+        return std::pair{text[0], std::size_t{1}};
+    if (text.size() < 3 || text[0] != '\xEF')
+        return std::nullopt;
+    const auto last = static_cast<unsigned char>(text[2]);
+    if (text[1] == '\xBC' && last >= 0xA1 && last <= 0xBA)
+        return std::pair{static_cast<char>('A' + (last - 0xA1)), std::size_t{3}};
+    if (text[1] == '\xBD' && last >= 0x81 && last <= 0x9A)
+        return std::pair{static_cast<char>('a' + (last - 0x81)), std::size_t{3}};
+    return std::nullopt;
+}
+
+// The length of a colon, ASCII or full width, at the start of text, or 0.
+std::size_t colonAt(std::string_view text) {
+    if (text.starts_with(':'))
+        return 1;
+    return text.starts_with("\xEF\xBC\x9A") ? 3 : 0;
+}
+
+// The letter and the length of "F:" at the start of text. The colon the user may type in the
+// drive field comes before the one the path adds, so a second one is taken too.
+std::optional<std::pair<char, std::size_t>> drivePrefix(std::string_view text) {
+    const auto letter = letterAt(text);
+    if (!letter)
+        return std::nullopt;
+    std::size_t length = letter->second;
+    const std::size_t colon = colonAt(text.substr(length));
+    if (colon == 0)
+        return std::nullopt;
+    length += colon;
+    length += colonAt(text.substr(length));
+    return std::pair{letter->first, length};
+}
+
 } // namespace
 
 bool startsWithDriveLetter(std::string_view text) {
     return text.size() >= 2 && isAsciiLetter(text[0]) && text[1] == ':';
+}
+
+std::optional<char> meantDriveLetter(std::string_view destination) {
+    const auto prefix = drivePrefix(destination);
+    // Two bytes are a plain "F:".
+    if (!prefix || prefix->second == 2)
+        return std::nullopt;
+    return prefix->first;
 }
 
 bool isValidCardComponent(std::string_view component) {

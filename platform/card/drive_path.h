@@ -15,6 +15,10 @@ struct DrivePath {
 // A path that starts with a letter and a colon is meant for a drive, whatever follows.
 bool startsWithDriveLetter(std::string_view text);
 
+// The letter a path that is no drive path was meant for, when its drive was typed with a colon
+// of its own ("F::") or in full width, as a Japanese input method types it ("Ｆ:").
+std::optional<char> meantDriveLetter(std::string_view destination);
+
 // Accepts only an ASCII letter, ":", "\" and components a FAT card can hold.
 std::optional<DrivePath> parseDrivePath(std::string_view text);
 

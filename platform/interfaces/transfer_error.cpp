@@ -120,6 +120,16 @@ TransferError invalidDestination(const std::string& destination) {
                 "はパスとして正しくありません。ドライブ文字を1文字で記入してください。"};
 }
 
+TransferError driveTypedOddly(const std::string& destination, char letter) {
+    const char upper =
+        letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    return {
+        TransferFailure::InvalidDestination,
+        "保存先" + quoted(destination) + "はパスとして正しくありません。ドライブの欄には「" +
+            std::string(1, upper) +
+            "」のように、半角の英字1文字だけを記入してください（全角の文字や「:」は使えません）。"};
+}
+
 TransferError cameraFolderMissing(const std::string& folder, const std::string& nativeFolder) {
     const std::string native = nativeFolder.empty() ? std::string{} : "（" + nativeFolder + "）";
     return {TransferFailure::CameraFolderMissing, "フォルダー" + quoted(folder) + native +

@@ -54,6 +54,8 @@ TransferError linkLoop(const std::string& path);
 TransferError driveNotFound(char letter, const std::string& missingTarget = {},
                             const std::string& mapCommand = {});
 TransferError invalidDestination(const std::string& destination);
+// A drive typed with a colon of its own, or in full width.
+TransferError driveTypedOddly(const std::string& destination, char letter);
 // nativeFolder: where the folder was looked for, where that is not the drive-letter form.
 TransferError cameraFolderMissing(const std::string& folder, const std::string& nativeFolder = {});
 // The camera folder's place holds a link (which may lead off the card) or a file.

@@ -184,6 +184,18 @@ std::vector<FailureCase> failureCases() {
                         faults.mountRoot = true;
                         return std::pair{largeSource(card).first, std::string("H")};
                     }},
+        FailureCase{"drive text with a colon, told how to type it",
+                    TransferFailure::InvalidDestination, Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        return std::pair{largeSource(card).first, std::string("f:")};
+                    },
+                    "「F」のように、半角の英字1文字だけ"},
+        FailureCase{"full-width drive letter", TransferFailure::InvalidDestination,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        return std::pair{largeSource(card).first, std::string("Ｆ")};
+                    },
+                    "「F」のように、半角の英字1文字だけ"},
         FailureCase{"mount point without its card", TransferFailure::CardNotInserted, Names::Drive,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.mountRoot = false;

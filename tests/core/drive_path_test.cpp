@@ -36,6 +36,26 @@ TEST(ParseDrivePath, AcceptsOnlyALetterColonBackslashAndCardComponents) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseDrivePath(c.text).has_value(), c.valid) << c.text;
+}
+
+// What a drive typed oddly was meant for, so that the message can say how to type it.
+TEST(ParseDrivePath, TellsTheLetterAnOddlyTypedDriveMeant) {
+    const struct {
+        const char* text;
+        std::optional<char> meant;
+    } cases[] = {
+        {"F::\\DCIM\\KC123413.JPG", 'F'},
+        {"Ｆ:\\DCIM\\KC123413.JPG", 'F'},
+        {"ｆ：\\DCIM", 'f'},
+        {"Ｚ::\\DCIM", 'Z'},
+        {"F:\\DCIM\\KC123413.JPG", {}},
+        {"FF:\\DCIM", {}},
+        {"Ｆ\\DCIM", {}},
+        {"\xEF\xBC", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(meantDriveLetter(c.text), c.meant) << c.text;
 
     const auto parsed = parseDrivePath("f:\\DCIM\\100KKC24\\KC123413.JPG");
     ASSERT_TRUE(parsed);
