@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # With no drive mapped and a phone's card mounted, one press of Return on the question maps
-# drive F to the card, and the same click of 実行 puts the photo on it.
+# drive F to the card, and the same click of 実行 puts the photo on it; other phones' cards
+# mounted on the machine change nothing.
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/x11_helpers.sh"
@@ -25,9 +26,11 @@ window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window 
 type_source_and_execute "$window" "$work/photo.jpg"
 
 question=$(wait_for_window "$pid" "Pelmarok" 10) || fail "no question about the card"
-# はい is the default: Return answers it, in the box that has the focus.
+# はい is the default: Return answers it, in the box that has the focus. With other phones' cards
+# mounted on this machine the question is a list, and ours, mounted last, is its last entry.
 xdotool windowfocus "$question" 2>/dev/null || true
 sleep 0.2
+xdotool key End
 xdotool key Return
 
 for _ in $(seq 100); do

@@ -26,19 +26,30 @@ mount_fat_card() {
     mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
 }
 
+# Every wait is bounded, and a step that does not finish is named.
 unmount_fat_card() {
-    mountpoint -q "$work/mnt" && fusermount -u "$work/mnt"
-    [[ -n "${driver:-}" ]] && { wait "$driver" || fail "fusefat ended badly: $(cat "$work/fusefat.log")"; }
+    if mountpoint -q "$work/mnt"; then
+        timeout 30 fusermount -u "$work/mnt" || fail "the FAT card did not unmount within 30 s"
+    fi
+    if [[ -n "${driver:-}" ]]; then
+        for _ in $(seq 300); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
+        kill -0 "$driver" 2>/dev/null && fail "fusefat did not end within 30 s of its unmount"
+        wait "$driver" || fail "fusefat ended badly: $(cat "$work/fusefat.log")"
+    fi
     driver=
 }
 
 # Unmounts and judges the image offline.
 check_fat_image() {
     unmount_fat_card
-    fsck.fat -n "$work/card.img" || fail "the FAT image is damaged"
+    local status=0
+    timeout 120 fsck.fat -n "$work/card.img" || status=$?
+    ((status != 124)) || fail "fsck.fat did not finish within 120 s"
+    ((status == 0)) || fail "the FAT image is damaged"
 }
 
 remove_work() {
-    mountpoint -q "$work/mnt" && fusermount -u "$work/mnt"
+    mountpoint -q "$work/mnt" && { timeout 30 fusermount -u "$work/mnt" || fusermount -uz "$work/mnt"; }
+    [[ -n "${driver:-}" ]] && kill "$driver" 2>/dev/null
     rm -rf "$work"
 }
