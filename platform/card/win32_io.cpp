@@ -80,6 +80,14 @@ BOOL Win32Io::freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) {
     return ::GetDiskFreeSpaceExW(systemPath(folder).c_str(), available, nullptr, nullptr);
 }
 
+BOOL Win32Io::fileSystemName(const wchar_t* root, std::wstring* name) {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, buffer, MAX_PATH + 1))
+        return FALSE;
+    *name = buffer;
+    return TRUE;
+}
+
 BOOL Win32Io::renameNoReplace(HANDLE file, const std::wstring& destination) {
     const std::wstring to = systemPath(destination);
     // FILE_RENAME_INFO ends in the name, so it is allocated with room for it.

@@ -27,6 +27,8 @@ public:
     virtual BOOL closeHandle(HANDLE file);
     virtual DWORD fileAttributes(const wchar_t* path);
     virtual BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available);
+    // The name of the file system of the volume whose root this is ("FAT32", "exFAT", "NTFS").
+    virtual BOOL fileSystemName(const wchar_t* root, std::wstring* name);
     // Renames the open file, never over an existing one; the handle needs DELETE access.
     virtual BOOL renameNoReplace(HANDLE file, const std::wstring& to);
     // Removes the open file when its handle is closed; the handle needs DELETE access.

@@ -37,6 +37,8 @@ constexpr int publishAttempts = 20;
 constexpr DWORD publishRetryMilliseconds = 50;
 // Windows 10 and later report a cycle of links with this code.
 constexpr DWORD linkCycleError = 1921;
+// The largest file FAT can hold: its sizes are 32 bits.
+constexpr ULONGLONG fatFileLimit = (ULONGLONG{1} << 32) - 1;
 
 bool isOneOf(DWORD error, std::initializer_list<DWORD> errors) {
     return std::find(errors.begin(), errors.end(), error) != errors.end();
@@ -86,6 +88,7 @@ public:
     CopyOutcome run() {
         Handle input(io_, openSource());
         checkDestination();
+        refuseTooLarge();
         refuseTakenName();
         removeAbandonedTemporaries();
 
@@ -159,7 +162,10 @@ private:
     // The system decides about the path itself; only its form is ours to check, since some
     // systems answer a malformed path as if a folder were missing.
     void checkDestination() {
-        if (!parseDrivePath(destinationText_) || !isPhotoName(photoName()))
+        const auto parsed = parseDrivePath(destinationText_);
+        if (const auto meant = meantDriveLetter(destinationText_); !parsed && meant)
+            throw transfer_errors::driveTypedOddly(destinationText_, *meant);
+        if (!parsed || !isPhotoName(photoName()))
             throw transfer_errors::invalidDestination(destinationText_);
         const std::wstring root = widen(destinationText_.substr(0, 3));
         if (io_.fileAttributes(root.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -175,6 +181,15 @@ private:
         }
         if (!(folder & FILE_ATTRIBUTE_DIRECTORY))
             throw transfer_errors::cameraFolderMissing(folderText());
+    }
+
+    // FAT (FAT12, FAT16, FAT32, named "FAT" or "FAT32") holds files of less than 4 GiB; exFAT
+    // has no such limit.
+    void refuseTooLarge() {
+        std::wstring name;
+        if (io_.fileSystemName(widen(destinationText_.substr(0, 3)).c_str(), &name) &&
+            name.starts_with(L"FAT") && sizeOf(sourceInfo_) > fatFileLimit)
+            throw transfer_errors::tooLargeForCard(sourceText_, "FAT");
     }
 
     void refuseTakenName() {
@@ -318,6 +333,8 @@ private:
     // A full card may also be answered with a refusal, so a failed write is also judged by the
     // space left.
     TransferError writeError(DWORD error, ULONGLONG bytesStillNeeded) {
+        if (error == ERROR_FILE_TOO_LARGE)
+            return transfer_errors::tooLargeForCard(sourceText_, "FAT");
         if (isOneOf(error, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}))
             return transfer_errors::cardFull(destinationText_);
         if (error == ERROR_WRITE_PROTECT)

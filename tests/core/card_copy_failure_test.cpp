@@ -171,19 +171,6 @@ std::vector<FailureCase> failureCases() {
                     [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("F:")};
                     }},
-#ifdef _WIN32
-        FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
-                    Names::CameraFolder,
-                    [](CardTest& card, FaultyPlatformIo&) {
-                        return std::pair{largeSource(card).first, std::string("H")};
-                    }},
-#else
-        FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
-                    Names::CameraFolder,
-                    [](CardTest& card, FaultyPlatformIo& faults) {
-                        faults.mountRoot = true;
-                        return std::pair{largeSource(card).first, std::string("H")};
-                    }},
         FailureCase{"drive text with a colon, told how to type it",
                     TransferFailure::InvalidDestination, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo&) {
@@ -196,6 +183,36 @@ std::vector<FailureCase> failureCases() {
                         return std::pair{largeSource(card).first, std::string("Ｆ")};
                     },
                     "「F」のように、半角の英字1文字だけ"},
+#ifdef _WIN32
+        FailureCase{"4 GiB onto FAT32", TransferFailure::TooLargeForCard, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.fileSystemNameShown = L"FAT32";
+                        const auto huge = card.sources / "huge.jpg";
+                        writeFile(huge, "");
+                        std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);
+                        return std::pair{card.sourceText("huge.jpg"), std::string("F")};
+                    },
+                    "4 GB"},
+        FailureCase{"a write refused at the file system's size limit",
+                    TransferFailure::TooLargeForCard, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeFault = Fault::FileTooLarge;
+                        return largeSource(card);
+                    },
+                    "4 GB"},
+        FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    }},
+#else
+        FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.mountRoot = true;
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    }},
         FailureCase{"mount point without its card", TransferFailure::CardNotInserted, Names::Drive,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.mountRoot = false;

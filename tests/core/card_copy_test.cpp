@@ -489,10 +489,18 @@ TEST_F(CardCopy, ACardThatReturnsOtherBytesIsCaught) {
     io.corruptReadBack = true;
     const std::string text = source("large.jpg", randomBytes(3 << 20, 6));
     const auto before = cards();
-    // Read past the cache, and through a cache shown to hold none of it.
-    for (const bool directReads : {true, false}) {
+    // Read past the cache, and, where a file system has no such reads, through a cache shown to
+    // hold none of it.
+#ifdef _WIN32
+    const bool modes[] = {true};
+#else
+    const bool modes[] = {true, false};
+#endif
+    for (const bool directReads : modes) {
         SCOPED_TRACE(directReads ? "past the cache" : "through the cache");
+#ifndef _WIN32
         io.directReadsRefused = !directReads;
+#endif
         try {
             transfer(text);
             ADD_FAILURE() << "saved";

@@ -74,6 +74,15 @@ public:
         return result;
     }
 
+    // The card's file system as the test says, where it does.
+    std::wstring fileSystemNameShown;
+    BOOL fileSystemName(const wchar_t* root, std::wstring* name) override {
+        if (fileSystemNameShown.empty())
+            return Win32Io::fileSystemName(root, name);
+        *name = fileSystemNameShown;
+        return TRUE;
+    }
+
     BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) override {
         const BOOL result = Win32Io::freeSpace(folder, available);
         if (result && freeBytes)
