@@ -14,14 +14,17 @@ constexpr auto updateEvery = std::chrono::milliseconds(200);
 
 } // namespace
 
-std::string progressText(const std::string& photoName, CopyProgress::Phase phase,
-                         std::uint64_t done, std::uint64_t total) {
+std::string progressText(CopyProgress::Phase phase, std::uint64_t done, std::uint64_t total) {
     constexpr std::uint64_t megabyte = 1000 * 1000;
+    constexpr std::uint64_t gigabyte = 1000 * megabyte;
     const std::uint64_t percent = total == 0 ? 100 : done * 100 / total;
     const char* doing = phase == CopyProgress::Phase::Writing ? "保存しています" : "確認しています";
-    return photoName + " を" + doing + "… " + std::to_string(percent) + "%（" +
-           std::to_string(done / megabyte) + " / " +
-           std::to_string((total + megabyte - 1) / megabyte) + " MB）";
+    // Ten thousand megabytes and more are counted in gigabytes: the line must stay one line.
+    const bool large = total >= 10000 * megabyte;
+    const std::uint64_t unit = large ? gigabyte : megabyte;
+    return std::string(doing) + "… " + std::to_string(percent) + "%（" +
+           std::to_string(done / unit) + " / " + std::to_string((total + unit - 1) / unit) +
+           (large ? " GB）" : " MB）");
 }
 
 // What the status line says while the copy is being cancelled, and while the card is silent.
@@ -31,8 +34,8 @@ constexpr const char* stalledCancellingText = "miniSDが応答しません。取
 
 class LiveTransfer::StatusProgress : public CopyProgress {
 public:
-    StatusProgress(WindowThread& thread, TextSlot& status, const TextSlot& photoName)
-        : thread_(thread), status_(status), photoName_(photoName), started_(Clock::now()),
+    StatusProgress(WindowThread& thread, TextSlot& status)
+        : thread_(thread), status_(status), started_(Clock::now()),
           lastMoved_(started_.time_since_epoch().count()) {}
 
     void advanced(Phase phase, std::uint64_t done, std::uint64_t total) override {
@@ -46,11 +49,11 @@ public:
             return;
         lastShown_ = now;
         // Progress already posted when a cancel comes must not cover what the cancel shows.
-        thread_.post([&status = status_, cancelled = cancelled_,
-                      text = progressText(photoName_.text(), phase, done, total)] {
-            if (!*cancelled)
-                status.setText(text);
-        });
+        thread_.post(
+            [&status = status_, cancelled = cancelled_, text = progressText(phase, done, total)] {
+                if (!*cancelled)
+                    status.setText(text);
+            });
     }
 
     // When the copy last moved a byte, or began.
@@ -64,7 +67,6 @@ public:
 private:
     WindowThread& thread_;
     TextSlot& status_;
-    const TextSlot& photoName_;
     Clock::time_point started_;
     Clock::time_point lastShown_{};
     std::uint64_t lastDone_ = 0;
@@ -82,8 +84,7 @@ LiveTransfer::LiveTransfer(TransferFields window, WindowThread& thread, RandomSo
       timer1_(thread, window.Timer1), fields_{text1_, text2_,  text3_, text4_,
                                               text5_, label3_, timer1_},
       random_(random), copy_(copy), finished_(std::move(finished)),
-      progress_(std::make_unique<StatusProgress>(thread, window.Label3, text4_)),
-      stalled_(stalled) {}
+      progress_(std::make_unique<StatusProgress>(thread, window.Label3)), stalled_(stalled) {}
 
 LiveTransfer::~LiveTransfer() {
     progress_->cancel();

@@ -79,6 +79,5 @@ private:
     std::thread watcher_;
 };
 
-// The status line during a copy, e.g. "KC314221.JPG を保存しています… 45%（135 / 300 MB）".
-std::string progressText(const std::string& photoName, CopyProgress::Phase phase,
-                         std::uint64_t done, std::uint64_t total);
+// The status line during a copy, e.g. "保存しています… 45%（135 / 300 MB）", on one line of it.
+std::string progressText(CopyProgress::Phase phase, std::uint64_t done, std::uint64_t total);

@@ -61,6 +61,10 @@ std::string withDetail(const std::string& detail) {
 } // namespace
 
 TransferError sourceMissing(const std::string& source) {
+    if (source.empty())
+        return {TransferFailure::SourceMissing,
+                "ファイルが選ばれていません。「開く」でファイルを選ぶか、"
+                "ファイルのパスを記入してください。"};
     return {TransferFailure::SourceMissing,
             "ファイル" + quoted(source) + "が見つかりません。ファイルの場所を確かめてください。"};
 }

@@ -18,6 +18,8 @@ struct Colour {
 struct Font {
     std::string_view face;
     double points;
+    // As Windows numbers character sets: 1 the system's default, 128 Japanese (Shift-JIS).
+    int characterSet = 1;
 };
 
 enum class ControlKind { TextBox, CommandButton, Label, Line, Image };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <algorithm>
 #include <limits>
@@ -15,6 +16,26 @@ namespace {
 QColor colour(const Colour& c) {
     return {c.red, c.green, c.blue};
 }
+
+// Enter presses the focused button, as Space does, the way a Windows user presses it; neither
+// is a default button, so Enter in a field still presses nothing.
+class PressedByEnter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button == nullptr || (key != Qt::Key_Return && key != Qt::Key_Enter))
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -99,12 +120,15 @@ QWidget* DescribedWindow::build(const ControlDescription& control, QWidget* clie
     case ControlKind::TextBox: {
         auto* field = new QLineEdit(qtText(control.caption), client);
         field->setMaxLength(std::numeric_limits<int>::max());
+        // The caret starts before the text, as in a Windows text box.
+        field->setCursorPosition(0);
         return field;
     }
     case ControlKind::CommandButton: {
         auto* button = new QPushButton(qtText(control.caption), client);
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->installEventFilter(new PressedByEnter(button));
         return button;
     }
     case ControlKind::Label: {

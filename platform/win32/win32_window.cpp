@@ -32,7 +32,7 @@ void registerClass() {
         type.cbSize = sizeof type;
         type.lpfnWndProc = DefWindowProcW;
         type.hInstance = GetModuleHandleW(nullptr);
-        type.hIcon = LoadIconW(type.hInstance, L"IDI_PELMAROK");
+        // No icon for the class: the splash has none; the main window is given its own.
         type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         type.lpszClassName = windowClass;
@@ -91,9 +91,11 @@ Win32Window::Win32Window(const WindowDescription& description, Events events)
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::procedure));
     dpi_ = dpiOf(window_);
-    HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"IDI_PELMAROK");
-    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    if (!splash) {
+        HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"IDI_PELMAROK");
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
     if (description.background)
         windowGround_ = CreateSolidBrush(colour(*description.background));
     createMenu();
@@ -155,7 +157,8 @@ void Win32Window::createControls() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     for (const ControlDescription& each : description_.controls) {
         const wchar_t* type = L"STATIC";
-        DWORD style = WS_CHILD | WS_VISIBLE;
+        // Siblings clipped, so that the stacking order decides what paints where boxes touch.
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         DWORD extended = 0;
         std::wstring caption = wide(each.caption);
         switch (each.kind) {
@@ -209,14 +212,14 @@ int Win32Window::pixels(int twips) const {
 }
 
 HFONT Win32Window::font(const Font& font) {
-    const std::string key =
-        std::string(font.face) + "/" + std::to_string(font.points) + "/" + std::to_string(dpi_);
+    const std::string key = std::string(font.face) + "/" + std::to_string(font.points) + "/" +
+                            std::to_string(font.characterSet) + "/" + std::to_string(dpi_);
     auto& made = fonts_[key];
     if (made == nullptr)
         made = CreateFontW(-static_cast<int>(font.points * dpi_ / 72.0 + 0.5), 0, 0, 0, FW_NORMAL,
-                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           wide(font.face).c_str());
+                           FALSE, FALSE, FALSE, static_cast<DWORD>(font.characterSet),
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, wide(font.face).c_str());
     return made;
 }
 
@@ -314,7 +317,8 @@ void Win32Window::enable(const std::string& name, bool enabled) {
 }
 
 bool Win32Window::preTranslate(const MSG& message) {
-    if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_ESCAPE))
+    if (message.message != WM_KEYDOWN ||
+        (message.wParam != VK_TAB && message.wParam != VK_ESCAPE && message.wParam != VK_RETURN))
         return false;
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
     // Only this program's own windows: the system's keep their keys.
@@ -324,7 +328,13 @@ bool Win32Window::preTranslate(const MSG& message) {
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(top, GWLP_USERDATA));
     if (self == nullptr)
         return false;
-    if (message.wParam == VK_ESCAPE) {
+    if (message.wParam == VK_RETURN) {
+        // Enter presses the focused button, as Space does; in a field it presses nothing.
+        wchar_t kind[16] = {};
+        if (GetClassNameW(message.hwnd, kind, 16) == 0 || lstrcmpiW(kind, L"Button") != 0)
+            return false;
+        SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+    } else if (message.wParam == VK_ESCAPE) {
         if (self->events_.cancel)
             self->events_.cancel();
     } else {

@@ -86,7 +86,8 @@ std::vector<FailureCase> failureCases() {
         FailureCase{"empty source", TransferFailure::SourceMissing, Names::Source,
                     [](CardTest&, FaultyPlatformIo&) {
                         return std::pair<std::string, std::string>{"", "F"};
-                    }},
+                    },
+                    "ファイルが選ばれていません。「開く」でファイルを選ぶか"},
         FailureCase{"mistyped path", TransferFailure::SourceMissing, Names::Source,
                     [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{card.sourceText("hana.jgp"), std::string("F")};

@@ -1,4 +1,5 @@
 #include "main_window/form1.h"
+#include "main_window/live_transfer.h"
 #include "platform/card/card_file_copy.h"
 #include "platform/qt/application_style.h"
 #include "platform/qt/card_mapping.h"
@@ -144,6 +145,8 @@ private slots:
         QCOMPARE(form->windowTitle(), QString::fromUtf8("DORVANTIK　Pelmarok"));
         QCOMPARE(form->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
         QCOMPARE(form->focusWidget(), field("Text1"));
+        // The caret before the prompt, as the Windows front end puts it.
+        QCOMPARE(field("Text1")->cursorPosition(), 0);
     }
 
     void controlsStandWhereTheLayoutPutsThem_data() {
@@ -239,6 +242,36 @@ private slots:
         QCOMPARE(end.ends, 0);
     }
 
+    // The longest progress the status line shows fits its strip on one line.
+    void progressFitsTheStatusLine() {
+        auto* label = control<QLabel>("Label3");
+        constexpr std::uint64_t megabyte = 1000 * 1000;
+        for (const auto& [done, total] : {std::pair{9999 * megabyte, 9999 * megabyte},
+                                          std::pair{999000 * megabyte, 999000 * megabyte}}) {
+            for (const auto phase :
+                 {CopyProgress::Phase::Writing, CopyProgress::Phase::Verifying}) {
+                const QString text = QString::fromStdString(progressText(phase, done, total));
+                QVERIFY2(label->fontMetrics().horizontalAdvance(text) <=
+                             label->contentsRect().width(),
+                         qPrintable(text));
+            }
+        }
+    }
+
+    // As a Windows user presses them: Enter and Space on the focused button.
+    void enterAndSpacePressTheFocusedButton() {
+        for (const char* name : {"Command1", "Command2"}) {
+            auto* button = control<QPushButton>(name);
+            QSignalSpy pressed(button, &QPushButton::clicked);
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+                QTest::keyClick(button, key);
+                // A copy started by 実行 ends before the next press.
+                QTRY_VERIFY(control<QPushButton>("Command1")->isEnabled());
+            }
+            QCOMPARE(pressed.count(), 3);
+        }
+    }
+
     void menuHoldsVersionSeparatorAndExit() {
         const QList<QAction*> titles = form->findChild<QMenuBar*>()->actions();
         QCOMPARE(titles.size(), 1);
@@ -307,7 +340,8 @@ private slots:
         QTest::newRow("load text") << QString::fromUtf8("miniSDへ移動させるファイルを選択") << "F"
                                    << QString::fromUtf8("miniSDへ移動させるファイルを選択");
         QTest::newRow("empty") << ""
-                               << "F" << QString::fromUtf8("ファイル「」");
+                               << "F"
+                               << QString::fromUtf8("ファイルが選ばれていません。「開く」で");
         // The card's folder is a plain folder, no mount point: no card is in it.
         QTest::newRow("no card in the drive")
             << "photo"
@@ -447,8 +481,7 @@ private slots:
         QVERIFY(field("Text2")->isReadOnly());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         form->Command1_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            status().contains(QString::fromUtf8("KC123413.JPG を保存しています… ")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QString::fromUtf8("保存しています… ")), 5000);
         QVERIFY2(status().contains(QString::fromUtf8(" MB）")), qPrintable(status()));
         waitForTheCopy();
         QCOMPARE(status(), QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
@@ -472,7 +505,7 @@ private slots:
         rebuild(slowCopy);
         field("Text1")->setText(source("large.jpg", randomBytes(30 << 20, 9)));
         control<QPushButton>("Command1")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QString::fromUtf8("を保存しています")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QString::fromUtf8("保存しています")), 5000);
         if (byClosing)
             QVERIFY(!form->close());
         else

@@ -70,6 +70,18 @@ for _ in $(seq 40); do titles | grep -qx Form2 || break; sleep 0.05; done
 read -r width height <<<"$(window_size "$main")"
 ((width == 264 && height > 147)) || fail "main window is ${width}x$height"
 import -window root "$shots/main.png"
+# Where boxes touch, the stacking order decides: the rule under 設定 crosses the heading's box
+# from x 40, and the drive field keeps its left border beside its prompt.
+menu=$(menu_height "$main")
+pixel() { LC_ALL=C.UTF-8 import -window "$main" -crop "1x1+$1+$((menu + $2))" txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1; }
+rule=$(pixel 150 88)
+for x in 40 45 56; do
+    [[ "$(pixel "$x" 88)" == "$rule" ]] || fail "the rule does not reach x $x: $(pixel "$x" 88), not $rule"
+done
+ground=$(pixel 4 100)
+for y in 106 112 118; do
+    [[ "$(pixel 160 "$y")" != "$ground" ]] || fail "the drive field has no left border at y $y"
+done
 
 type_and_execute "$main" "Z:${sources//\//\\}\\hana.jpg"
 wait_for_photo f || fail "no photo on F:; on the card: $(ls "$cards/f/DCIM/100KKC24")"
@@ -102,6 +114,20 @@ wait_for_photo h || fail "no photo on H: after the keyboard pass; windows: $(tit
 photos=("$cards"/h/DCIM/100KKC24/*)
 cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo on H: differs from its source"
 [[ $(ls "$cards/f/DCIM/100KKC24" | wc -l) == 1 ]] || fail "the keyboard pass wrote to F:"
+
+# Enter on the focused 実行 presses it, as Space does. The copy before has ended by then.
+sleep 0.5
+click_at "$main" 100 $((menu + 17))
+xdotool key End shift+Home
+xdotool type --delay 2 "Z:${sources//\//\\}\\hana.jpg"
+xdotool key Tab Tab Return
+for _ in $(seq 200); do
+    photos=("$cards"/h/DCIM/100KKC24/KC*.JPG)
+    ((${#photos[@]} == 2)) && break
+    sleep 0.05
+done
+((${#photos[@]} == 2)) || fail "Enter on 実行 saved nothing; on H: $(ls "$cards/h/DCIM/100KKC24")"
+for photo in "${photos[@]}"; do cmp "$sources/hana.jpg" "$photo" || fail "$photo differs"; done
 
 # 終了: the last item of the menu, reached from the menu bar with the keyboard.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
