@@ -256,6 +256,10 @@ private slots:
                          qPrintable(text));
             }
         }
+        // The measure can tell: the wording that named the photo did not fit.
+        QVERIFY(label->fontMetrics().horizontalAdvance(
+                    QString::fromUtf8("KC123413.JPG を保存しています… 100%（9999 / 9999 MB）")) >
+                label->contentsRect().width());
     }
 
     // As a Windows user presses them: Enter and Space on the focused button.

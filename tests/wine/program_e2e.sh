@@ -129,6 +129,15 @@ done
 ((${#photos[@]} == 2)) || fail "Enter on 実行 saved nothing; on H: $(ls "$cards/h/DCIM/100KKC24")"
 for photo in "${photos[@]}"; do cmp "$sources/hana.jpg" "$photo" || fail "$photo differs"; done
 
+# Enter on the focused 開く opens the Open dialog; Escape closes it.
+sleep 0.5
+xdotool key Tab Return
+for _ in $(seq 100); do [[ "$(titles)" != "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
+[[ "$(titles)" != "DORVANTIK　Pelmarok" ]] || fail "Enter on 開く opened nothing"
+xdotool key Escape
+for _ in $(seq 100); do [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
+[[ "$(titles)" == "DORVANTIK　Pelmarok" ]] || fail "the Open dialog stayed: $(titles)"
+
 # 終了: the last item of the menu, reached from the menu bar with the keyboard.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F10 Down Up Return
