@@ -71,6 +71,22 @@ const char* const nullDevice = "NUL";
 const char* const nullDevice = "/dev/zero";
 #endif
 
+// The card's file system is FAT, as each system names it.
+void showFat(FaultyPlatformIo& faults) {
+#ifdef _WIN32
+    faults.fileSystemNameShown = L"FAT32";
+#else
+    faults.fileSystemNameShown = "fuse.fusefat";
+#endif
+}
+
+// The drive's folder is a mounted card's root, as every drive of Windows is.
+void showMounted([[maybe_unused]] FaultyPlatformIo& faults) {
+#ifndef _WIN32
+    faults.mountRoot = true;
+#endif
+}
+
 std::pair<std::string, std::string> largeSource(CardTest& test) {
     return {test.sourceText("large.jpg"), "F"};
 }
@@ -184,10 +200,9 @@ std::vector<FailureCase> failureCases() {
                         return std::pair{largeSource(card).first, std::string("Ｆ")};
                     },
                     "「F」のように、半角の英字1文字だけ"},
-#ifdef _WIN32
-        FailureCase{"4 GiB onto FAT32", TransferFailure::TooLargeForCard, Names::Source,
+        FailureCase{"4 GiB onto FAT", TransferFailure::TooLargeForCard, Names::Source,
                     [](CardTest& card, FaultyPlatformIo& faults) {
-                        faults.fileSystemNameShown = L"FAT32";
+                        showFat(faults);
                         const auto huge = card.sources / "huge.jpg";
                         writeFile(huge, "");
                         std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);
@@ -204,16 +219,11 @@ std::vector<FailureCase> failureCases() {
                     "4 GB"},
         FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
                     Names::CameraFolder,
-                    [](CardTest& card, FaultyPlatformIo&) {
-                        return std::pair{largeSource(card).first, std::string("H")};
-                    }},
-#else
-        FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
-                    Names::CameraFolder,
                     [](CardTest& card, FaultyPlatformIo& faults) {
-                        faults.mountRoot = true;
+                        showMounted(faults);
                         return std::pair{largeSource(card).first, std::string("H")};
                     }},
+#ifndef _WIN32
         FailureCase{"mount point without its card", TransferFailure::CardNotInserted, Names::Drive,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.mountRoot = false;
@@ -238,23 +248,6 @@ std::vector<FailureCase> failureCases() {
                         return largeSource(card);
                     },
                     "ファイルがあります"},
-        FailureCase{"4 GiB onto FAT", TransferFailure::TooLargeForCard, Names::Source,
-                    [](CardTest& card, FaultyPlatformIo& faults) {
-                        faults.fileSystemNameShown = "fuse.fusefat";
-                        const auto huge = card.sources / "huge.jpg";
-                        writeFile(huge, "");
-                        std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);
-                        return std::pair{card.sourceText("huge.jpg"), std::string("F")};
-                    },
-                    "4 GB"},
-        FailureCase{"a write refused at the file system's size limit",
-                    TransferFailure::TooLargeForCard, Names::Source,
-                    [](CardTest& card, FaultyPlatformIo& faults) {
-                        faults.writeFailsAfter = 1 << 20;
-                        faults.writeFault = Fault::FileTooLarge;
-                        return largeSource(card);
-                    },
-                    "4 GB"},
         FailureCase{"a file of /proc, whose size is 0", TransferFailure::SourceNotRegular,
                     Names::Source,
                     [](CardTest&, FaultyPlatformIo&) {

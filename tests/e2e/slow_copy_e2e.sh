@@ -32,22 +32,13 @@ start_copy() {
 # Another copy in the running program.
 copy_again() {
     type_source_and_execute "$window" "$work/large.jpg"
-    for _ in $(seq 100); do
-        compgen -G "$camera/PL*.TMP" >/dev/null && break
-        sleep 0.05
-    done
-    compgen -G "$camera/PL*.TMP" >/dev/null || fail "the copy did not start"
+    wait_for_copy_start "$camera" || fail "the copy did not start"
 }
 
 # The program ends within seconds and leaves nothing on the card.
 expect_end_and_empty_card() {
     local what=$1
-    for _ in $(seq 40); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$pid" 2>/dev/null && fail "still running 2 s after $what"
-    wait "$pid" 2>/dev/null || true
+    wait_for_exit "$pid" 2 || fail "still running 2 s after $what"
     pid=
     left=$(ls -A "$camera")
     [[ -z "$left" ]] || fail "$what left on the card: $left"

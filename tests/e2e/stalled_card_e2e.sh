@@ -35,11 +35,7 @@ start_stalled_copy() {
     window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
     menu=$(menu_height "$window")
     type_source_and_execute "$window" "$work/large.jpg"
-    for _ in $(seq 100); do
-        compgen -G "$camera/PL*.TMP" >/dev/null && break
-        sleep 0.05
-    done
-    compgen -G "$camera/PL*.TMP" >/dev/null || fail "the copy did not start"
+    wait_for_copy_start "$camera" || fail "the copy did not start"
     sleep 0.7
     kill -STOP "$driver"
     stopped_at=$(date +%s%N)
@@ -58,12 +54,7 @@ expect_end_within_2s() {
         fail "the window still shows 2.5 s after $what with the card silent"
     echo "$what with the card silent: the program ended after $((($(date +%s%N) - start) / 1000000)) ms"
     kill -CONT "$driver"
-    for _ in $(seq 40); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the process outlived the card's answer after $what"
-    wait "$pid" 2>/dev/null || true
+    wait_for_exit "$pid" 2 || fail "the process outlived the card's answer after $what"
     pid=
 }
 

@@ -73,3 +73,23 @@ type_source_and_execute() {
     xdotool type --delay 2 "$path"
     click_at "$window" 132 $((menu + 56))
 }
+
+# Waits up to $2 seconds for process $1 to end, and reaps it; false when it still runs.
+wait_for_exit() {
+    local pid=$1 seconds=$2
+    for _ in $(seq $((seconds * 20))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2>/dev/null && return 1
+    wait "$pid" 2>/dev/null || true
+}
+
+# Waits until a copy into the camera folder $1 has made its temporary.
+wait_for_copy_start() {
+    for _ in $(seq 100); do
+        compgen -G "$1/PL*.TMP" >/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
