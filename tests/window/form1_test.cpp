@@ -415,23 +415,31 @@ private slots:
 
     void anUnmappedLetterIsMappedToAPhonesCardInOneAnswer_data() {
         QTest::addColumn<int>("cards");
-        QTest::addColumn<bool>("dangling");
+        // Where the letter's link points: "" none, "dangling", or "empty", a mount point
+        // without its card.
+        QTest::addColumn<QString>("link");
         QTest::addColumn<int>("answer"); // the card picked, or -1 for いいえ
-        QTest::newRow("one card, yes") << 1 << false << 0;
-        QTest::newRow("one card, no") << 1 << false << -1;
-        QTest::newRow("link to a card not inserted, yes") << 1 << true << 0;
-        QTest::newRow("two cards, the second") << 2 << false << 1;
-        QTest::newRow("two cards, no") << 2 << false << -1;
+        QTest::newRow("one card, yes") << 1 << "" << 0;
+        QTest::newRow("one card, no") << 1 << "" << -1;
+        QTest::newRow("link to a card not inserted, yes") << 1 << "dangling" << 0;
+        QTest::newRow("link to an empty mount point, yes") << 1 << "empty" << 0;
+        QTest::newRow("link to an empty mount point, no") << 1 << "empty" << -1;
+        QTest::newRow("two cards, the second") << 2 << "" << 1;
+        QTest::newRow("two cards, no") << 2 << "" << -1;
     }
 
     void anUnmappedLetterIsMappedToAPhonesCardInOneAnswer() {
         QFETCH(int, cards);
-        QFETCH(bool, dangling);
+        QFETCH(QString, link);
         QFETCH(int, answer);
-        const auto link = root.path() / "drives" / "g";
-        std::filesystem::remove(link);
-        if (dangling)
-            std::filesystem::create_directory_symlink(root.path() / "unplugged", link);
+        const auto letter = root.path() / "drives" / "g";
+        std::filesystem::remove(letter);
+        if (link == "dangling")
+            std::filesystem::create_directory_symlink(root.path() / "unplugged", letter);
+        if (link == "empty") {
+            std::filesystem::create_directories(root.path() / "mnt");
+            std::filesystem::create_directory_symlink(root.path() / "mnt", letter);
+        }
         volumes = {{root.path(), "ROOT"}};
         for (const char* label : {"MINISD", "SPARE"}) {
             const auto mountPoint = root.path() / "media" / label;
@@ -455,7 +463,7 @@ private slots:
         if (answer >= 0) {
             const auto card = volumes[static_cast<std::size_t>(answer) + 1].mountPoint;
             QCOMPARE(shown(messages.errors), QStringList());
-            QCOMPARE(std::filesystem::read_symlink(link), card);
+            QCOMPARE(std::filesystem::read_symlink(letter), card);
             // The first name was drawn for the attempt that found the letter unmapped.
             QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC432143.JPG"), "photo");
             QCOMPARE(status(), QString::fromUtf8("KC432143.JPGという名前で保存しました。"));
@@ -463,7 +471,8 @@ private slots:
             QCOMPARE(shown(messages.errors).size(), 1);
             QVERIFY2(shown(messages.errors)[0].contains(QString::fromUtf8("ドライブ g")),
                      qPrintable(shown(messages.errors)[0]));
-            QCOMPARE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)), dangling);
+            QCOMPARE(std::filesystem::is_symlink(std::filesystem::symlink_status(letter)),
+                     !link.isEmpty());
             QVERIFY(treeContents(root.path() / "media").count("MINISD/DCIM/100KKC24") == 1);
             QCOMPARE(treeContents(root.path() / "media").size(), 6u);
         }
