@@ -5,6 +5,7 @@
 #include "platform/card/stream_hash.h"
 #include "platform/card/system_error_text.h"
 #include "platform/interfaces/transfer_error.h"
+#include "platform/win32/text_conversion.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -359,28 +360,6 @@ private:
 };
 
 } // namespace
-
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          size);
-    return wide;
-}
-
-std::string narrow(const std::wstring& utf16) {
-    if (utf16.empty())
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), utf8.data(),
-                          size, nullptr, nullptr);
-    return utf8;
-}
 
 WindowsFileCopy::WindowsFileCopy(Win32Io& io) : io_(io) {}
 

@@ -18,6 +18,3 @@ public:
 private:
     Win32Io& io_;
 };
-
-std::wstring widen(const std::string& utf8);
-std::string narrow(const std::wstring& utf16);

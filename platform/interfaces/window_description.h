@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 // A window as data, for any toolkit to build: places in twips (1440 to the inch, 15 to the
@@ -79,12 +81,14 @@ struct WindowDescription {
     std::span<const MenuDescription> menus;
     std::span<const TimerDescription> timers;
 
-    // The control of that name; every name asked for is in the description.
+    // The control of that name; a name that is not in the description is a fault of the
+    // program, and throws.
     const ControlDescription& control(std::string_view controlName) const {
         for (const ControlDescription& each : controls)
             if (each.name == controlName)
                 return each;
-        return controls.front();
+        throw std::invalid_argument("no control " + std::string(controlName) + " in " +
+                                    std::string(name));
     }
     // Whether it lies inside the client area, where the user sees it.
     bool shows(const ControlDescription& each) const {

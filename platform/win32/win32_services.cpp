@@ -1,11 +1,13 @@
 #include "platform/win32/win32_services.h"
 
-#include "platform/card/windows_file_copy.h"
+#include "platform/win32/text_conversion.h"
+
+// The dialog headers want the system's types first.
+#include <windows.h>
 
 #include <commdlg.h>
 #include <shlobj.h>
 #include <vector>
-#include <windows.h>
 
 namespace {
 

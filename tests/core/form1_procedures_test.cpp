@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -297,6 +298,7 @@ TEST(WindowDescriptions, PlaceEveryControlTheFrontEndsName) {
     for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Label1", "Label2",
                              "Label3", "Line1", "Command1", "Command2"})
         EXPECT_EQ(form1.control(name).name, name);
+    EXPECT_THROW(form1.control("Text6"), std::invalid_argument);
     EXPECT_EQ(belowTheWindow, (std::vector<std::string_view>{"Text3", "Text4", "Text5"}));
     EXPECT_EQ(tabs, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(form1.control("Text1").tabIndex, 0);

@@ -13,6 +13,7 @@
 
 #ifdef _WIN32
 #include "platform/card/windows_file_copy.h"
+#include "platform/win32/text_conversion.h"
 
 #include <shellapi.h>
 #else
