@@ -49,14 +49,14 @@ Form1::Form1(PlatformServices services, QWidget* parent)
     connect(Timer1, &IntervalTimer::Timer, this, [this] { procedures_.timerFired(); });
     auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(cancel, &QShortcut::activated, this, [this] { procedures_.cancelCopy(); });
-    connect(Command1, &QPushButton::clicked, this,
-            [this] { procedures_.deliver(&Form1Procedures::Command1_Click); });
-    connect(Command2, &QPushButton::clicked, this,
-            [this] { procedures_.deliver(&Form1Procedures::Command2_Click); });
-    connect(controls_->menuItem("mnubazo"), &QAction::triggered, this,
-            [this] { procedures_.deliver(&Form1Procedures::mnubazo_Click); });
-    connect(controls_->menuItem("mnusyuu"), &QAction::triggered, this,
-            [this] { procedures_.deliver(&Form1Procedures::mnusyuu_Click); });
+    for (const Form1Event& event : Form1Events) {
+        const std::string name(event.control);
+        const auto deliver = [this, control = event.control] { procedures_.deliverEvent(control); };
+        if (QPushButton* button = controls_->button(name.c_str()))
+            connect(button, &QPushButton::clicked, this, deliver);
+        else if (QAction* item = controls_->menuItem(name.c_str()))
+            connect(item, &QAction::triggered, this, deliver);
+    }
 }
 
 TransferFields Form1::fields() {

@@ -17,12 +17,6 @@ class Form1 : public QWidget, private Form1Window {
 public:
     explicit Form1(PlatformServices services, QWidget* parent = nullptr);
 
-    void Command1_Click() { procedures_.Command1_Click(); }
-    void Command2_Click() { procedures_.Command2_Click(); }
-    void Timer1_Timer() { procedures_.Timer1_Timer(); }
-    void mnubazo_Click() { procedures_.mnubazo_Click(); }
-    void mnusyuu_Click() { procedures_.mnusyuu_Click(); }
-
     TransferFields fields() override;
     bool isCopying() const { return procedures_.isCopying(); }
 

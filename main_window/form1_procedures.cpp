@@ -10,6 +10,12 @@ void Form1Procedures::deliver(void (Form1Procedures::*procedure)()) {
     reportFailures([&] { (this->*procedure)(); });
 }
 
+void Form1Procedures::deliverEvent(std::string_view control) {
+    for (const Form1Event& event : Form1Events)
+        if (event.control == control)
+            deliver(event.procedure);
+}
+
 void Form1Procedures::timerFired() {
     if (!isCopying())
         deliver(&Form1Procedures::Timer1_Timer);

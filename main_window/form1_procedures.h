@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // What the main window's procedures need of the real window, whatever builds it.
 class Form1Window {
@@ -36,6 +37,9 @@ public:
     // Runs a procedure for an event; what goes wrong is shown in a box instead of ending the
     // program.
     void deliver(void (Form1Procedures::*procedure)());
+    // A click on a control or the choice of a menu item, by its name: runs the procedure the
+    // event table names for it, if any.
+    void deliverEvent(std::string_view control);
     // The status tick never runs in the middle of a transfer; it comes again later.
     void timerFired();
     // Escape: cancels a running copy.
@@ -62,4 +66,17 @@ private:
     // What was asked for while the copy ran, done once it has stopped.
     bool closeAfterCopy_ = false;
     bool endAfterCopy_ = false;
+};
+
+// Which procedure each click and menu choice runs; both front ends dispatch from here. The tick
+// of Timer1 goes through timerFired.
+struct Form1Event {
+    std::string_view control;
+    void (Form1Procedures::*procedure)();
+};
+inline constexpr Form1Event Form1Events[] = {
+    {"Command1", &Form1Procedures::Command1_Click},
+    {"Command2", &Form1Procedures::Command2_Click},
+    {"mnubazo", &Form1Procedures::mnubazo_Click},
+    {"mnusyuu", &Form1Procedures::mnusyuu_Click},
 };

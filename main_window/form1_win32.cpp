@@ -3,28 +3,17 @@
 #include "main_window/form1_description.h"
 
 Form1Win32::Form1Win32(PlatformServices services)
-    : window_(Form1Description(),
-              {
-                  .clicked =
-                      [this](const std::string& control) {
-                          if (control == "Command1")
-                              procedures_.deliver(&Form1Procedures::Command1_Click);
-                          else if (control == "Command2")
-                              procedures_.deliver(&Form1Procedures::Command2_Click);
-                      },
-                  .menuChosen =
-                      [this](const std::string& item) {
-                          if (item == "mnubazo")
-                              procedures_.deliver(&Form1Procedures::mnubazo_Click);
-                          else if (item == "mnusyuu")
-                              procedures_.deliver(&Form1Procedures::mnusyuu_Click);
-                      },
-                  .timer = [this](const std::string&) { procedures_.timerFired(); },
-                  .cancel = [this] { procedures_.cancelCopy(); },
-                  .closeRequested = [this] { return procedures_.closeRequested(); },
-                  // Closing the main window ends the program.
-                  .destroyed = [] { PostQuitMessage(0); },
-              }),
+    : window_(
+          Form1Description(),
+          {
+              .clicked = [this](const std::string& control) { procedures_.deliverEvent(control); },
+              .menuChosen = [this](const std::string& item) { procedures_.deliverEvent(item); },
+              .timer = [this](const std::string&) { procedures_.timerFired(); },
+              .cancel = [this] { procedures_.cancelCopy(); },
+              .closeRequested = [this] { return procedures_.closeRequested(); },
+              // Closing the main window ends the program.
+              .destroyed = [] { PostQuitMessage(0); },
+          }),
       procedures_(services, *this) {}
 
 TransferFields Form1Win32::fields() {

@@ -7,6 +7,7 @@
 #include "tests/support/window_fakes.h"
 #include "transfer/transfer_record.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -274,9 +275,12 @@ TEST_F(MainWindow, OpenAndVersionInformation) {
     procedures.deliver(&Form1Procedures::Command2_Click);
     EXPECT_EQ(window.record.Text1.text(), "C:\\trip\\umi.jpg");
 
-    procedures.deliver(&Form1Procedures::mnubazo_Click);
+    // Through the event table, as the front ends deliver them; a label has no procedure.
+    procedures.deliverEvent("Label1");
+    procedures.deliverEvent("mnubazo");
     EXPECT_EQ(messages.boxes,
               (std::vector<std::string>{"DORVANTIK　Pelmarok", "http://www.dorvantik.example/"}));
+    EXPECT_EQ(kk.shown, 2);
 }
 
 TEST(WindowDescriptions, PlaceEveryControlTheFrontEndsName) {
@@ -299,6 +303,16 @@ TEST(WindowDescriptions, PlaceEveryControlTheFrontEndsName) {
                              "Label3", "Line1", "Command1", "Command2"})
         EXPECT_EQ(form1.control(name).name, name);
     EXPECT_THROW(form1.control("Text6"), std::invalid_argument);
+    // Every event the table binds names a control or a menu item of the window.
+    for (const Form1Event& event : Form1Events) {
+        bool named =
+            std::any_of(form1.controls.begin(), form1.controls.end(),
+                        [&](const ControlDescription& c) { return c.name == event.control; });
+        for (const MenuDescription& menu : form1.menus)
+            for (const MenuItemDescription& item : menu.items)
+                named = named || item.name == event.control;
+        EXPECT_TRUE(named) << event.control;
+    }
     EXPECT_EQ(belowTheWindow, (std::vector<std::string_view>{"Text3", "Text4", "Text5"}));
     EXPECT_EQ(tabs, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(form1.control("Text1").tabIndex, 0);

@@ -493,7 +493,7 @@ private slots:
         QVERIFY(field("Text1")->isReadOnly());
         QVERIFY(field("Text2")->isReadOnly());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        form->Command1_Click();
+        QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(status().contains(QString::fromUtf8("保存しています… ")), 5000);
         QVERIFY2(status().contains(QString::fromUtf8(" MB）")), qPrintable(status()));
         waitForTheCopy();
