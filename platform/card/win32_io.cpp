@@ -112,6 +112,19 @@ BOOL Win32Io::deleteFile(const wchar_t* path) {
     return ::DeleteFileW(systemPath(path).c_str());
 }
 
+BOOL Win32Io::fileSize(const wchar_t* path, ULONGLONG* size) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data))
+        return FALSE;
+    *size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    return TRUE;
+}
+
+BOOL Win32Io::replaceFile(const wchar_t* from, const wchar_t* to) {
+    return ::MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 std::vector<std::wstring> Win32Io::listFolder(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;

@@ -34,6 +34,11 @@ public:
     // Removes the open file when its handle is closed; the handle needs DELETE access.
     virtual BOOL deleteOnClose(HANDLE file);
     virtual BOOL deleteFile(const wchar_t* path);
+    // The size of a file by its path.
+    virtual BOOL fileSize(const wchar_t* path, ULONGLONG* size);
+    // Moves a file over another (MoveFileExW with MOVEFILE_REPLACE_EXISTING): only for
+    // finishing what a killed transfer left, never for a photo.
+    virtual BOOL replaceFile(const wchar_t* from, const wchar_t* to);
     // Names in a folder; empty when it cannot be read.
     virtual std::vector<std::wstring> listFolder(const std::wstring& folder);
 };

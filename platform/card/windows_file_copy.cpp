@@ -202,18 +202,33 @@ private:
     }
 
     // Temporaries of transfers that were killed. One still being written is open without
-    // sharing and cannot be removed; folders and links are never touched.
+    // sharing and cannot be removed; folders and links are never touched. A card used on Linux
+    // may hold what its publication by a ready name and a claim left when it was killed: a
+    // ready temporary beside the empty claim of its photo is finished, any other removed.
     void removeAbandonedTemporaries() {
         const std::wstring folder = widen(folderText());
         for (const std::wstring& name : io_.listFolder(folder)) {
-            if (!photoOfTemporary(narrow(name)))
+            const auto written = photoOfTemporary(narrow(name));
+            const auto ready = photoOfReady(narrow(name));
+            if (!written && !ready)
                 continue;
             const std::wstring path = folder + L"\\" + name;
-            const DWORD attributes = io_.fileAttributes(path.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES &&
-                !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            if (!isPlainFile(path))
+                continue;
+            const std::wstring claim = ready ? folder + L"\\" + widen(*ready) : std::wstring{};
+            ULONGLONG claimSize = 1;
+            if (ready && isPlainFile(claim) && io_.fileSize(claim.c_str(), &claimSize) &&
+                claimSize == 0)
+                io_.replaceFile(path.c_str(), claim.c_str());
+            else
                 io_.deleteFile(path.c_str());
         }
+    }
+
+    bool isPlainFile(const std::wstring& path) {
+        const DWORD attributes = io_.fileAttributes(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     }
 
     // The temporary's name is the photo's, so a second transfer of the same name is refused here.

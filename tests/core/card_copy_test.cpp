@@ -279,8 +279,11 @@ TEST_F(CardCopy, CleanUpTouchesOnlyRegularFiles) {
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), "a");
 }
 
-// What a transfer killed at each step of publishing without an exclusive rename leaves, and
-// what the next transfer makes of it.
+#endif
+
+// What a transfer killed at each step of publishing by a ready name and a claim (earlier
+// versions, on Linux, where the card had no exclusive rename) left, and what the next transfer
+// on either system makes of it.
 TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
     using Files = std::map<std::string, std::string>;
     const struct {
@@ -297,8 +300,10 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
          {{"PL123456.TMP", "half"}, {"KC123456.JPG", ""}},
          {{"KC123456.JPG", ""}}},
     };
+#ifndef _WIN32
     io.renameNoReplaceError = EINVAL;
     io.linkError = EPERM;
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.killed);
         std::filesystem::remove_all(camera);
@@ -311,7 +316,6 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
         EXPECT_EQ(folderContents(camera), expected);
     }
 }
-#endif
 
 #ifndef _WIN32
 // The messages say what to do: which letter, where its link points, the line that maps it.
@@ -379,7 +383,7 @@ TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
 #ifdef _WIN32
     EXPECT_EQ(content, "") << "held without sharing, so no other program can read or remove it";
 #else
-    EXPECT_EQ(content, "complete");
+        EXPECT_EQ(content, "complete");
 #endif
 }
 
@@ -494,7 +498,7 @@ TEST_F(CardCopy, ACardThatReturnsOtherBytesIsCaught) {
 #ifdef _WIN32
     const bool modes[] = {true};
 #else
-    const bool modes[] = {true, false};
+        const bool modes[] = {true, false};
 #endif
     for (const bool directReads : modes) {
         SCOPED_TRACE(directReads ? "past the cache" : "through the cache");
