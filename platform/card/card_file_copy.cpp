@@ -262,6 +262,9 @@ private:
         const std::string driver = dot == std::string::npos ? type : type.substr(dot + 1);
         if (isOneOf(driver, {"vfat", "msdos", "umsdos", "fusefat"}))
             fileSystemLimit_ = fatFileLimit;
+        // fusefat answers an exclusive rename with EINVAL and has no hard links; asking costs
+        // two scans of the folder.
+        publishesUnderLock_ = driver == "fusefat";
         if (static_cast<std::uint64_t>(sourceInfo_.st_size) > fileSystemLimit_)
             throw transfer_errors::tooLargeForCard(sourceText_, "FAT");
     }
@@ -444,6 +447,8 @@ private:
     }
 
     void publish(int folder, const std::string& photo) {
+        if (publishesUnderLock_)
+            return publishUnderFolderLock(folder, photo);
         const char* temporary = temporary_.c_str();
         if (io_.renameNoReplace(folder, temporary, photo.c_str()) == 0)
             return;
@@ -493,6 +498,7 @@ private:
     const std::string& destinationText_;
     std::filesystem::path folderPath_;
     std::uint64_t fileSystemLimit_ = UINT64_MAX;
+    bool publishesUnderLock_ = false;
     CopyProgress& progress_;
     // The temporary's name of the moment.
     std::string temporary_;
