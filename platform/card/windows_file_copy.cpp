@@ -171,17 +171,25 @@ private:
         const std::wstring root = widen(destinationText_.substr(0, 3));
         if (io_.fileAttributes(root.c_str()) == INVALID_FILE_ATTRIBUTES)
             throw transfer_errors::driveNotFound(destinationText_[0]);
-        const DWORD folder = io_.fileAttributes(widen(folderText()).c_str());
-        if (folder == INVALID_FILE_ATTRIBUTES) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_FILENAME_EXCED_RANGE)
-                throw transfer_errors::pathTooLong(folderText());
-            if (isCardGone(error))
-                throw transfer_errors::cardRemoved(destinationText_);
-            throw transfer_errors::cameraFolderMissing(folderText());
+        // Each folder below the drive must be a folder of the card's own: a junction or a link
+        // may lead off the card.
+        std::string folder = destinationText_.substr(0, 2);
+        for (std::size_t i = 0; i + 1 < parsed->components.size(); ++i) {
+            folder += "\\" + parsed->components[i];
+            const DWORD attributes = io_.fileAttributes(widen(folder).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_FILENAME_EXCED_RANGE)
+                    throw transfer_errors::pathTooLong(folderText());
+                if (isCardGone(error))
+                    throw transfer_errors::cardRemoved(destinationText_);
+                throw transfer_errors::cameraFolderMissing(folderText());
+            }
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                throw transfer_errors::cameraFolderIsLink(folder);
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                throw transfer_errors::cameraFolderIsFile(folder);
         }
-        if (!(folder & FILE_ATTRIBUTE_DIRECTORY))
-            throw transfer_errors::cameraFolderMissing(folderText());
     }
 
     // FAT (FAT12, FAT16, FAT32, named "FAT" or "FAT32") holds files of less than 4 GiB; exFAT

@@ -217,6 +217,14 @@ std::vector<FailureCase> failureCases() {
                         return largeSource(card);
                     },
                     "4 GB"},
+        FailureCase{"camera folder a file", TransferFailure::CameraFolderNotAFolder,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        std::filesystem::remove_all(card.camera);
+                        writeFile(card.camera, "not a folder");
+                        return largeSource(card);
+                    },
+                    "ファイルがあります"},
         FailureCase{"card without camera folder", TransferFailure::CameraFolderMissing,
                     Names::CameraFolder,
                     [](CardTest& card, FaultyPlatformIo& faults) {
@@ -240,14 +248,6 @@ std::vector<FailureCase> failureCases() {
                         return largeSource(card);
                     },
                     "リンク"},
-        FailureCase{"camera folder a file", TransferFailure::CameraFolderNotAFolder,
-                    Names::CameraFolder,
-                    [](CardTest& card, FaultyPlatformIo&) {
-                        std::filesystem::rename(card.camera, card.root.path() / "camera");
-                        writeFile(card.camera, "not a folder");
-                        return largeSource(card);
-                    },
-                    "ファイルがあります"},
         FailureCase{"a file of /proc, whose size is 0", TransferFailure::SourceNotRegular,
                     Names::Source,
                     [](CardTest&, FaultyPlatformIo&) {
