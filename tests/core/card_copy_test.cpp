@@ -383,7 +383,7 @@ TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
 #ifdef _WIN32
     EXPECT_EQ(content, "") << "held without sharing, so no other program can read or remove it";
 #else
-        EXPECT_EQ(content, "complete");
+    EXPECT_EQ(content, "complete");
 #endif
 }
 
@@ -498,7 +498,7 @@ TEST_F(CardCopy, ACardThatReturnsOtherBytesIsCaught) {
 #ifdef _WIN32
     const bool modes[] = {true};
 #else
-        const bool modes[] = {true, false};
+    const bool modes[] = {true, false};
 #endif
     for (const bool directReads : modes) {
         SCOPED_TRACE(directReads ? "past the cache" : "through the cache");
