@@ -63,8 +63,9 @@ sleep 1
 silent=$(status_line)
 sleep 1
 [[ "$(status_line)" == "$silent" ]] || fail "the status line moved with the card silent"
-# Ten seconds after the last byte moved, and not much later, the status line says so.
-while (($(date +%s%N) - stopped_at < 9500000000)); do sleep 0.2; done
+# Ten seconds after the last byte moved (a moment before the driver stopped), and not much later,
+# the status line says so.
+while (($(date +%s%N) - stopped_at < 9000000000)); do sleep 0.2; done
 [[ "$(status_line)" == "$silent" ]] || fail "the card was called silent before 10 s"
 said=
 for _ in $(seq 30); do
