@@ -122,11 +122,13 @@ void LiveTransfer::start() {
 }
 
 void LiveTransfer::cancel() {
-    if (progress_->cancelled())
+    const std::lock_guard lock(watchMutex_);
+    // A copy that has ended, its end not yet heard, has nothing left to cancel: the text would
+    // stand over its confirmation.
+    if (ended_ || progress_->cancelled())
         return;
     progress_->cancel();
     status_.setText(cancellingText);
-    const std::lock_guard lock(watchMutex_);
     cancelledAt_ = Clock::now();
 }
 

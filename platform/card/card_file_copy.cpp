@@ -58,13 +58,6 @@ bool isOneOf(const std::string& name, std::initializer_list<const char*> names) 
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
 }
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -95,7 +88,10 @@ public:
         for (const std::string& name : destination.folders)
             folderPath_ /= name;
         FileDescriptor folder(io_, openCameraFolder(destination));
-        refuseTooLarge(folder.get());
+        learnFileSystem(folder.get());
+        // FAT holds files of less than 4 GiB, also through FUSE.
+        if (static_cast<std::uint64_t>(sourceInfo_.st_size) > fileSystemLimit_)
+            throw transfer_errors::tooLargeForCard(sourceText_, "FAT");
         refuseTakenName(folder.get(), photo);
         recoverAbandonedTemporaries(folder.get());
 
@@ -205,15 +201,15 @@ private:
                 continue;
             }
             const int error = errno;
-            const std::string shown = textThroughFolder(i);
-            struct stat named {};
-            const bool found =
-                io_.fstatAt(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
             if (error == ENOENT && !io_.isMountRoot(root.get()))
                 throw transfer_errors::cardNotInserted(destination.letter,
                                                        destination.mountPoint.string());
             if (error == ENOENT)
                 throw transfer_errors::cameraFolderMissing(folderText(), folderPath_.string());
+            const std::string shown = textThroughFolder(i);
+            struct stat named {};
+            const bool found =
+                io_.fstatAt(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
             if (found && S_ISLNK(named.st_mode))
                 throw transfer_errors::cameraFolderIsLink(shown);
             if (found && !S_ISDIR(named.st_mode))
@@ -255,8 +251,8 @@ private:
         return destinationText_.substr(0, end);
     }
 
-    // FAT holds files of less than 4 GiB, also through FUSE.
-    void refuseTooLarge(int folder) {
+    // What the card's file system can hold, and how it publishes, from the mount table.
+    void learnFileSystem(int folder) {
         const std::string type = io_.fileSystemName(folder);
         const auto dot = type.find('.');
         const std::string driver = dot == std::string::npos ? type : type.substr(dot + 1);
@@ -265,8 +261,6 @@ private:
         // fusefat answers an exclusive rename with EINVAL and has no hard links; asking costs
         // two scans of the folder.
         publishesUnderLock_ = driver == "fusefat";
-        if (static_cast<std::uint64_t>(sourceInfo_.st_size) > fileSystemLimit_)
-            throw transfer_errors::tooLargeForCard(sourceText_, "FAT");
     }
 
     std::string folderText() const {

@@ -5,14 +5,14 @@
 #include <optional>
 #include <system_error>
 
-namespace {
-
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
+
+namespace {
 
 std::optional<std::filesystem::path> childFolder(const std::filesystem::path& folder,
                                                  const std::string& name) {

@@ -11,6 +11,9 @@ struct Volume {
     bool readOnly = false;
 };
 
+// Names compared as FAT compares them, ignoring the case of ASCII letters.
+bool sameIgnoringCase(const std::string& a, const std::string& b);
+
 // The phone's cards among them: those whose root holds the camera folder DCIM\100KKC24, in
 // letters of either case, as FAT ignores case.
 std::vector<Volume> phoneCards(const std::vector<Volume>& mounted);
