@@ -3,7 +3,7 @@
 // milliseconds: progress_cost SOURCE DRIVE RUNS
 #include "main_window/control_slots.h"
 #include "main_window/live_transfer.h"
-#include "platform/card/card_file_copy.h"
+#include "platform/card/posix_file_copy.h"
 #include "platform/qt/interval_timer.h"
 #include "platform/qt/qt_window_thread.h"
 #include "platform/random/clock_random_source.h"
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
     ClockRandomSource random(clock);
     PosixIo io;
     const DriveTable table(DriveTable::defaultFolder());
-    CardFileCopy copy(table, io);
+    PosixFileCopy copy(table, io);
     const auto cameraFolder = table.resolve(DrivePath{drive[0], {"DCIM", "100KKC24"}});
     if (!cameraFolder)
         return 2;

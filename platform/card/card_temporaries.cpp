@@ -37,3 +37,19 @@ std::optional<std::string> photoOfReady(const std::string& name) {
     const auto digits = digitsOf(name, "PR", ".TMP");
     return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;
 }
+
+void repairAbandonedTemporaries(CardAccess& card) {
+    for (const std::string& name : card.names()) {
+        const auto written = photoOfTemporary(name);
+        const auto ready = photoOfReady(name);
+        if (!written && !ready)
+            continue;
+        const auto hold = card.holdAbandoned(name);
+        if (!hold)
+            continue;
+        if (ready && card.isEmptyFile(*ready))
+            card.finishAbandoned(name, *ready);
+        else
+            card.removeAbandoned(name);
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/card/card_access.h"
+
 #include <optional>
 #include <string>
 
@@ -14,3 +16,8 @@ std::string temporaryNameFor(const std::string& photoName);
 // The photo name a temporary stands for, written or ready, if the name is one of ours.
 std::optional<std::string> photoOfTemporary(const std::string& name);
 std::optional<std::string> photoOfReady(const std::string& name);
+
+// Temporaries of transfers that were killed, in the camera folder the card has open: those
+// still being written are held by their writers and stay. A ready temporary beside the empty
+// claim of its photo had claimed its name and is finished; any other is removed.
+void repairAbandonedTemporaries(CardAccess& card);

@@ -2,8 +2,8 @@
 
 // The card copy of the system being built, with the system's own calls under it.
 #ifdef _WIN32
+#include "platform/card/win32_file_copy.h"
 #include "platform/card/win32_io.h"
-#include "platform/card/windows_file_copy.h"
 
 class SystemCardCopy {
 public:
@@ -12,21 +12,21 @@ public:
 
 private:
     Win32Io io_;
-    WindowsFileCopy copy_;
+    Win32FileCopy copy_;
 };
 #else
-#include "platform/card/card_file_copy.h"
+#include "platform/card/posix_file_copy.h"
 #include "platform/card/posix_io.h"
 
 class SystemCardCopy {
 public:
     // The volumes mounted, for telling a removed card from other faults.
-    explicit SystemCardCopy(CardFileCopy::VolumeList volumes)
+    explicit SystemCardCopy(PosixFileCopy::VolumeList volumes)
         : copy_(DriveTable(DriveTable::defaultFolder()), io_, std::move(volumes)) {}
     FileCopy& copy() { return copy_; }
 
 private:
     PosixIo io_;
-    CardFileCopy copy_;
+    PosixFileCopy copy_;
 };
 #endif

@@ -322,7 +322,7 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
 TEST_F(CardCopy, AMissingDriveIsExplainedWithTheLineThatMapsIt) {
     const auto card = root.path() / "media" / "MINISD";
     std::filesystem::create_directories(card / "DCIM" / "100KKC24");
-    CardFileCopy copyWithCards(DriveTable(table), io, [&] {
+    PosixFileCopy copyWithCards(DriveTable(table), io, [&] {
         return std::vector<Volume>{{root.path(), "ROOT"}, {card, "MINISD"}};
     });
     std::filesystem::create_directory_symlink(root.path() / "unplugged", table / "g");

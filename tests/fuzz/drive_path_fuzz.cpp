@@ -1,6 +1,6 @@
 // Whatever is typed as the drive, or as a whole path: no crash, nothing outside the drive's
 // folder, and every refusal names one of the known causes.
-#include "platform/card/card_file_copy.h"
+#include "platform/card/posix_file_copy.h"
 #include "platform/interfaces/transfer_error.h"
 
 #include <algorithm>
@@ -74,7 +74,7 @@ void checkResolution(const std::string& text) {
 
 void checkCopy(const std::string& source, const std::string& destination) {
     ReadOnlyCard io;
-    CardFileCopy copy(DriveTable(card().root / "drives"), io);
+    PosixFileCopy copy(DriveTable(card().root / "drives"), io);
     try {
         copy.copy(source, destination);
     } catch (const TransferError& error) {

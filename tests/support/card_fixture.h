@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "platform/card/windows_file_copy.h"
+#include "platform/card/win32_file_copy.h"
 #include "tests/support/faulty_win32_io.h"
-using PlatformCardCopy = WindowsFileCopy;
+using PlatformCardCopy = Win32FileCopy;
 using FaultyPlatformIo = FaultyWin32Io;
 #else
-#include "platform/card/card_file_copy.h"
+#include "platform/card/posix_file_copy.h"
 #include "tests/support/faulty_io.h"
-using PlatformCardCopy = CardFileCopy;
+using PlatformCardCopy = PosixFileCopy;
 using FaultyPlatformIo = FaultyIo;
 #endif
 

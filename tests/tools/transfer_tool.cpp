@@ -12,12 +12,12 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "platform/card/windows_file_copy.h"
+#include "platform/card/win32_file_copy.h"
 #include "platform/win32/text_conversion.h"
 
 #include <shellapi.h>
 #else
-#include "platform/card/card_file_copy.h"
+#include "platform/card/posix_file_copy.h"
 #include "tests/tools/killing_io.h"
 
 #include <cstdlib>
@@ -54,11 +54,11 @@ int main(int argc, char* argv[]) {
     ClockRandomSource random(clock);
 #ifdef _WIN32
     Win32Io io;
-    WindowsFileCopy copy(io);
+    Win32FileCopy copy(io);
 #else
     const char* killAt = std::getenv("PELMAROK_KILL_AT");
     KillingIo io(killAt != nullptr ? killAt : "");
-    CardFileCopy copy(DriveTable(DriveTable::defaultFolder()), io);
+    PosixFileCopy copy(DriveTable(DriveTable::defaultFolder()), io);
 #endif
     TransferRecord record;
     record.Text1.setText(args[1]);

@@ -1,6 +1,6 @@
 #include "main_window/form1.h"
 #include "main_window/live_transfer.h"
-#include "platform/card/card_file_copy.h"
+#include "platform/card/posix_file_copy.h"
 #include "platform/qt/application_style.h"
 #include "platform/qt/card_mapping.h"
 #include "platform/qt/japanese_fonts.h"
@@ -61,7 +61,7 @@ private:
     std::filesystem::path camera = root.path() / "card" / "DCIM" / "100KKC24";
     std::unique_ptr<ScriptedRandom> random;
     PosixIo io;
-    std::unique_ptr<CardFileCopy> copy;
+    std::unique_ptr<PosixFileCopy> copy;
     FakeCommonDialog kk;
     RecordingMessageBox messages;
     RecordingProgramEnd end;
@@ -108,7 +108,7 @@ private slots:
         std::filesystem::create_directories(root.path() / "drives");
         std::filesystem::create_directory_symlink(root.path() / "card",
                                                   root.path() / "drives" / "f");
-        copy = std::make_unique<CardFileCopy>(DriveTable(root.path() / "drives"), io);
+        copy = std::make_unique<PosixFileCopy>(DriveTable(root.path() / "drives"), io);
         drives = std::make_unique<CardMapping>(DriveTable(root.path() / "drives"), messages,
                                                [this] { return volumes; });
     }
@@ -399,7 +399,7 @@ private slots:
     void aPhotoTheCardDidNotConfirmIsSavedWithAWarning() {
         FaultyIo doubtfulCard;
         doubtfulCard.publishedFlushFault = Fault::Io;
-        CardFileCopy doubtfulCopy(DriveTable(root.path() / "drives"), doubtfulCard);
+        PosixFileCopy doubtfulCopy(DriveTable(root.path() / "drives"), doubtfulCard);
         rebuild(doubtfulCopy);
         field("Text1")->setText(source("hana.jpg", "photo"));
         execute();
@@ -480,7 +480,7 @@ private slots:
 
     void aLongCopyShowsProgressAndStartsNothingElse() {
         SlowCard slowCard;
-        CardFileCopy slowCopy(DriveTable(root.path() / "drives"), slowCard);
+        PosixFileCopy slowCopy(DriveTable(root.path() / "drives"), slowCard);
         rebuild(slowCopy);
         const std::string content = randomBytes(30 << 20, 8);
         field("Text1")->setText(source("large.jpg", content));
@@ -514,7 +514,7 @@ private slots:
     void escapeOrACloseRequestCancelsACopy() {
         QFETCH(bool, byClosing);
         SlowCard slowCard;
-        CardFileCopy slowCopy(DriveTable(root.path() / "drives"), slowCard);
+        PosixFileCopy slowCopy(DriveTable(root.path() / "drives"), slowCard);
         rebuild(slowCopy);
         field("Text1")->setText(source("large.jpg", randomBytes(30 << 20, 9)));
         control<QPushButton>("Command1")->click();

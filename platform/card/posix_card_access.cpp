@@ -1,0 +1,380 @@
+#include "platform/card/posix_card_access.h"
+
+#include "platform/card/posix_failures.h"
+#include "platform/card/system_error_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The largest file FAT can hold: its sizes are 32 bits.
+constexpr std::uint64_t fatFileLimit = (std::uint64_t{1} << 32) - 1;
+constexpr long fuseMagic = 0x65735546;
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+class HeldFile : public AbandonedHold {
+public:
+    HeldFile(PosixIo& io, int fd) : fd_(io, fd) {}
+
+private:
+    FileDescriptor fd_;
+};
+
+} // namespace
+
+int FileDescriptor::release() {
+    return std::exchange(fd_, -1);
+}
+
+void FileDescriptor::reset(int fd) {
+    close();
+    fd_ = fd;
+}
+
+int FileDescriptor::close() {
+    const int result = fd_ >= 0 ? io_.close(fd_) : 0;
+    fd_ = -1;
+    return result;
+}
+
+PosixCardAccess::PosixCardAccess(const DriveTable& drives, PosixIo& io, const VolumeList& volumes)
+    : drives_(drives), io_(io), volumes_(volumes), input_(io, -1), folder_(io, -1), writer_(io, -1),
+      holder_(io, -1), reader_(io, -1) {}
+
+std::filesystem::path PosixCardAccess::resolve(const DrivePath& path) const {
+    if (const auto native = drives_.resolve(path))
+        return *native;
+    const auto target = drives_.target(path.letter);
+    std::optional<std::filesystem::path> card;
+    if (volumes_)
+        if (const auto cards = phoneCards(volumes_()); !cards.empty())
+            card = cards.front().mountPoint;
+    CardFailed missing(CardFault::DriveNotFound);
+    missing.letter = path.letter;
+    missing.place = target ? target->string() : std::string{};
+    missing.hint = drives_.mapCommand(path.letter, card);
+    throw missing;
+}
+
+std::uint64_t PosixCardAccess::openSource(const std::string& text) {
+    std::filesystem::path source = text;
+    if (text.empty())
+        throw CardFailed(CardFault::NotFound);
+    if (startsWithDriveLetter(text)) {
+        const auto parsed = parseDrivePath(text);
+        if (!parsed)
+            throw CardFailed(CardFault::NotFound);
+        source = resolve(*parsed);
+    }
+    if (io_.stat(source.c_str(), &sourceInfo_) != 0)
+        throw posixSourceFailure(errno);
+    if (!S_ISREG(sourceInfo_.st_mode))
+        throw CardFailed(CardFault::NotAFile);
+    // Non-blocking, so a FIFO swapped in after the check cannot hang the open.
+    input_.reset(io_.open(source.c_str(), O_RDONLY | O_NONBLOCK));
+    if (input_.get() < 0 || io_.fstat(input_.get(), &sourceInfo_) != 0)
+        throw posixSourceFailure(errno);
+    if (!S_ISREG(sourceInfo_.st_mode))
+        throw CardFailed(CardFault::NotAFile);
+    const int flags = ::fcntl(input_.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(input_.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return static_cast<std::uint64_t>(sourceInfo_.st_size);
+}
+
+std::size_t PosixCardAccess::readSource(char* buffer, std::size_t size) {
+    while (true) {
+        const ssize_t got = io_.read(input_.get(), buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw CardFailed(CardFault::Other, errnoText(errno));
+    }
+}
+
+SourceLook PosixCardAccess::lookAtSourceAgain() {
+    struct stat now {};
+    if (io_.fstat(input_.get(), &now) != 0)
+        throw CardFailed(CardFault::Other, errnoText(errno));
+    return {static_cast<std::uint64_t>(now.st_size),
+            sameTime(now.st_mtim, sourceInfo_.st_mtim) &&
+                sameTime(now.st_ctim, sourceInfo_.st_ctim)};
+}
+
+// Each folder below the letter's is opened without following links: one that leads off the
+// card would have the photo saved elsewhere and reported as saved.
+void PosixCardAccess::openCameraFolder(const DrivePath& folder) {
+    const std::filesystem::path root = resolve(DrivePath{folder.letter, {}});
+    const std::size_t last = folder.components.empty() ? 0 : folder.components.size() - 1;
+    folderPath_ = root;
+    for (const std::string& name : folder.components)
+        folderPath_ /= name;
+    FileDescriptor rootFd(io_, io_.open(root.c_str(), O_RDONLY | O_DIRECTORY));
+    if (rootFd.get() < 0)
+        throw posixFolderFailure(errno, last);
+    folder_.reset(::dup(rootFd.get()));
+    for (std::size_t depth = 0; depth < folder.components.size(); ++depth) {
+        const std::string& name = folder.components[depth];
+        const int child = openChildFolder(folder_.get(), name);
+        if (child >= 0) {
+            folder_.reset(child);
+            continue;
+        }
+        const int error = errno;
+        CardFailed failure = posixFolderFailure(error, depth);
+        if (error == ENOENT && !io_.isMountRoot(rootFd.get())) {
+            failure.fault = CardFault::NotInserted;
+            failure.letter = folder.letter;
+            failure.place = drives_.target(folder.letter).value_or(root).string();
+        } else if (error == ENOENT) {
+            failure.fault = CardFault::FolderMissing;
+            failure.place = folderPath_.string();
+        } else if (struct stat named{};
+                   io_.fstatAt(folder_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(named.st_mode))
+                failure.fault = CardFault::FolderIsLink;
+            else if (!S_ISDIR(named.st_mode))
+                failure.fault = CardFault::FolderIsFile;
+        }
+        folder_.close();
+        throw failure;
+    }
+    learnFileSystem();
+}
+
+// FAT ignores case, and the card finder does too; elsewhere a folder of the name in other
+// letters is the one a phone would have made.
+int PosixCardAccess::openChildFolder(int parent, const std::string& name) {
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+    const int fd = io_.openAt(parent, name.c_str(), flags, 0);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    for (const std::string& entry : io_.listFolder(parent))
+        if (sameIgnoringCase(entry, name))
+            return io_.openAt(parent, entry.c_str(), flags, 0);
+    errno = ENOENT;
+    return -1;
+}
+
+// What the card's file system can hold, and how it publishes, from the mount table.
+void PosixCardAccess::learnFileSystem() {
+    const std::string type = io_.fileSystemName(folder_.get());
+    const auto dot = type.find('.');
+    const std::string driver = dot == std::string::npos ? type : type.substr(dot + 1);
+    if (driver == "vfat" || driver == "msdos" || driver == "umsdos" || driver == "fusefat")
+        fileSystem_ = {fatFileLimit, "FAT"};
+    // fusefat answers an exclusive rename with EINVAL and has no hard links; asking costs
+    // two scans of the folder.
+    publishesUnderLock_ = driver == "fusefat";
+}
+
+std::vector<std::string> PosixCardAccess::names() {
+    return folder_.get() >= 0 ? io_.listFolder(folder_.get()) : std::vector<std::string>{};
+}
+
+bool PosixCardAccess::exists(const std::string& name) {
+    struct stat info {};
+    if (io_.fstatAt(folder_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    if (errno != ENOENT)
+        throw failure(errno);
+    return false;
+}
+
+std::optional<std::uint64_t> PosixCardAccess::freeSpace() {
+    struct statvfs space {};
+    if (io_.fstatvfs(folder_.get(), &space) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+}
+
+// Only a regular file, opened without following links and without blocking, and only when no
+// running transfer holds its lock.
+std::unique_ptr<AbandonedHold> PosixCardAccess::holdAbandoned(const std::string& name) {
+    const int folder = folder_.get();
+    struct stat named {};
+    if (io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+        return nullptr;
+    FileDescriptor file(io_,
+                        io_.openAt(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0));
+    struct stat opened {};
+    if (file.get() < 0 || io_.fstat(file.get(), &opened) != 0 || !sameFile(named, opened))
+        return nullptr;
+    if (io_.lock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return nullptr;
+    // Its writer may have published it, and the name been taken anew, before the lock.
+    if (io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(named, opened))
+        return nullptr;
+    return std::make_unique<HeldFile>(io_, file.release());
+}
+
+bool PosixCardAccess::isEmptyFile(const std::string& name) {
+    struct stat info {};
+    return io_.fstatAt(folder_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+void PosixCardAccess::finishAbandoned(const std::string& from, const std::string& to) {
+    io_.renameAt(folder_.get(), from.c_str(), to.c_str());
+}
+
+void PosixCardAccess::removeAbandoned(const std::string& name) {
+    io_.unlinkAt(folder_.get(), name.c_str());
+}
+
+// The temporary's name is the photo's, so a second transfer of the same name is refused here.
+// A second descriptor holds its lock until it is published.
+void PosixCardAccess::createTemporary(const std::string& name) {
+    const int folder = folder_.get();
+    writer_.reset(io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+    if (writer_.get() < 0)
+        throw failure(errno);
+    temporary_ = name;
+    holder_.reset(io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+    // Taken by another transfer's clean-up in the instant before our lock: it removes it.
+    // Where the file system has no locks, no clean-up can take it either.
+    if (holder_.get() < 0 ||
+        (io_.lock(holder_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+        temporary_.clear();
+        throw CardFailed(CardFault::Exists);
+    }
+    struct stat written {
+    }, held{}, named{};
+    if (io_.fstat(writer_.get(), &written) != 0 || io_.fstat(holder_.get(), &held) != 0 ||
+        io_.fstatAt(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(written, named) || !sameFile(held, named)) {
+        temporary_.clear();
+        throw CardFailed(CardFault::Exists);
+    }
+    // A FUSE driver may show new bytes to a reader only once their writer has closed.
+    readWhileWriting_ = io_.fileSystemType(writer_.get()) != fuseMagic;
+    readBack_ =
+        std::make_unique<PosixReadBack>(io_, writer_.get(), readWhileWriting_ ? holder_.get() : -1);
+}
+
+void PosixCardAccess::write(char* buffer, std::size_t size, std::uint64_t offset) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = io_.write(writer_.get(), buffer + done, size - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            // Some drivers answer EPERM at FAT's limit.
+            if (errno == EPERM && offset + size > fatFileLimit)
+                throw CardFailed(CardFault::TooLarge);
+            throw failure(errno);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    // The card starts writing while the next chunk is read, so the final flush is short.
+    const auto start = static_cast<off_t>(offset);
+    io_.startWriteBack(writer_.get(), start, static_cast<off_t>(size));
+    readBack_->writtenUpTo(start + static_cast<off_t>(size));
+}
+
+void PosixCardAccess::finishWriting(std::uint64_t /*size*/) {
+    // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
+    io_.setModificationTime(writer_.get(), sourceInfo_.st_mtim);
+    if (io_.fsync(writer_.get()) != 0)
+        throw failure(errno);
+}
+
+CardReadBack PosixCardAccess::readBack(CopyProgress& progress, std::uint64_t size) {
+    if (!readWhileWriting_) {
+        // What the driver shows only once the file is closed is read through a new
+        // descriptor; the holder keeps the lock meanwhile.
+        if (writer_.close() != 0)
+            throw failure(errno);
+        reader_.reset(
+            io_.openAt(folder_.get(), temporary_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+        if (reader_.get() < 0)
+            throw failure(errno);
+    }
+    if (const int error = readBack_->finish(reader_.get(), progress, size); error != 0)
+        throw failure(error);
+    if (writer_.close() != 0)
+        throw failure(errno);
+    return {readBack_->verified(), readBack_->digest(), readBack_->fromCard()};
+}
+
+ExclusivePublication PosixCardAccess::publishExclusively(const std::string& photo) {
+    if (publishesUnderLock_)
+        return ExclusivePublication::NotOffered;
+    const int folder = folder_.get();
+    const char* temporary = temporary_.c_str();
+    if (io_.renameNoReplace(folder, temporary, photo.c_str()) == 0)
+        return ExclusivePublication::Published;
+    if (errno == EEXIST)
+        return ExclusivePublication::NameTaken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        throw failure(errno);
+    // A hard link cannot replace either.
+    if (io_.linkAt(folder, temporary, photo.c_str()) == 0) {
+        // Should this fail, the next transfer's clean-up removes the second name.
+        io_.unlinkAt(folder, temporary);
+        return ExclusivePublication::Published;
+    }
+    if (errno == EEXIST)
+        return ExclusivePublication::NameTaken;
+    const int error = errno;
+    if (error != EPERM && error != ENOTSUP && error != ENOSYS && error != EMLINK && error != EXDEV)
+        throw failure(error);
+    return ExclusivePublication::NotOffered;
+}
+
+// Held until the folder's descriptor is closed. Another transfer holds it only for a look-up
+// and a rename, but a card that stops answering may keep it: the wait can be cancelled.
+void PosixCardAccess::lockFolder(CopyProgress& progress) {
+    while (io_.lock(folder_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return; // Where the file system has no locks, it has no other transfer's either.
+        if (progress.cancelled())
+            throw CardFailed(CardFault::Cancelled);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void PosixCardAccess::renameTemporary(const std::string& photo) {
+    if (io_.renameAt(folder_.get(), temporary_.c_str(), photo.c_str()) != 0)
+        throw failure(errno);
+}
+
+// Removed without truncating first: a file system that just ran full may damage itself when a
+// full file is shortened.
+void PosixCardAccess::discardTemporary() noexcept {
+    readBack_.reset();
+    if (!temporary_.empty())
+        io_.unlinkAt(folder_.get(), temporary_.c_str());
+}
+
+std::optional<std::string> PosixCardAccess::confirm() {
+    readBack_.reset();
+    reader_.close();
+    holder_.close();
+    if (io_.fsync(folder_.get()) != 0 && errno != EINVAL)
+        return errnoText(errno);
+    return std::nullopt;
+}
+
+// A card pulled out answers EIO too, and then its folder is gone.
+CardFailed PosixCardAccess::failure(int error) const {
+    struct stat folder {};
+    if (error == EIO && io_.stat(folderPath_.c_str(), &folder) != 0)
+        return CardFailed(CardFault::Gone);
+    return posixCardFailure(error);
+}

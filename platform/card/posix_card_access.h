@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/card/card_access.h"
+#include "platform/card/card_finder.h"
+#include "platform/card/drive_path.h"
+#include "platform/card/posix_io.h"
+#include "platform/card/posix_read_back.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+// A descriptor closed when it goes; its close is asked for where the result matters.
+class FileDescriptor {
+public:
+    FileDescriptor(PosixIo& io, int fd) : io_(io), fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { close(); }
+
+    int get() const { return fd_; }
+    int release();
+    void reset(int fd);
+    // Some file systems report a written file's errors only here.
+    int close();
+
+private:
+    PosixIo& io_;
+    int fd_;
+};
+
+// The card as a POSIX system reaches it: drive letters are links in a table, folders are
+// walked without following links, and a temporary is held by an flock of its own.
+class PosixCardAccess : public CardAccess {
+public:
+    using VolumeList = std::function<std::vector<Volume>()>;
+
+    PosixCardAccess(const DriveTable& drives, PosixIo& io, const VolumeList& volumes);
+
+    std::uint64_t openSource(const std::string& source) override;
+    std::size_t readSource(char* buffer, std::size_t size) override;
+    SourceLook lookAtSourceAgain() override;
+
+    void openCameraFolder(const DrivePath& folder) override;
+    CardFileSystem fileSystem() override { return fileSystem_; }
+    std::vector<std::string> names() override;
+    bool exists(const std::string& name) override;
+    std::optional<std::uint64_t> freeSpace() override;
+
+    std::unique_ptr<AbandonedHold> holdAbandoned(const std::string& name) override;
+    bool isEmptyFile(const std::string& name) override;
+    void finishAbandoned(const std::string& from, const std::string& to) override;
+    void removeAbandoned(const std::string& name) override;
+
+    void createTemporary(const std::string& name) override;
+    void write(char* buffer, std::size_t size, std::uint64_t offset) override;
+    void finishWriting(std::uint64_t size) override;
+    CardReadBack readBack(CopyProgress& progress, std::uint64_t size) override;
+    ExclusivePublication publishExclusively(const std::string& photo) override;
+    void lockFolder(CopyProgress& progress) override;
+    void renameTemporary(const std::string& photo) override;
+    void discardTemporary() noexcept override;
+    std::optional<std::string> confirm() override;
+
+private:
+    std::filesystem::path resolve(const DrivePath& path) const;
+    int openChildFolder(int parent, const std::string& name);
+    void learnFileSystem();
+    CardFailed failure(int error) const;
+
+    const DriveTable& drives_;
+    PosixIo& io_;
+    const VolumeList& volumes_;
+    FileDescriptor input_, folder_, writer_, holder_, reader_;
+    struct stat sourceInfo_ {};
+    std::filesystem::path folderPath_;
+    std::string temporary_;
+    bool publishesUnderLock_ = false;
+    bool readWhileWriting_ = true;
+    CardFileSystem fileSystem_;
+    // Reads through the descriptors above, so it goes before them.
+    std::unique_ptr<PosixReadBack> readBack_;
+};

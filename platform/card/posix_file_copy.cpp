@@ -1,0 +1,18 @@
+#include "platform/card/posix_file_copy.h"
+
+#include "platform/card/card_copy.h"
+#include "platform/card/posix_card_access.h"
+
+PosixFileCopy::PosixFileCopy(DriveTable drives, PosixIo& io, VolumeList volumes)
+    : drives_(std::move(drives)), io_(io), volumes_(std::move(volumes)) {}
+
+CopyOutcome PosixFileCopy::copy(const std::string& source, const std::string& destination,
+                                CopyProgress& progress) {
+    PosixCardAccess card(drives_, io_, volumes_);
+    return copyOntoCard(card, source, destination, progress);
+}
+
+std::vector<std::string> PosixFileCopy::namesBeside(const std::string& destination) {
+    PosixCardAccess card(drives_, io_, volumes_);
+    return namesOnCard(card, destination);
+}

@@ -1,0 +1,293 @@
+#include "platform/card/win32_card_access.h"
+
+#include "platform/card/stream_hash.h"
+#include "platform/card/system_error_text.h"
+#include "platform/card/win32_failures.h"
+#include "platform/win32/text_conversion.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr DWORD chunkSize = 1 << 20;
+// The temporary bypasses the system's cache, whose reads and writes must be whole sectors from
+// sector-aligned memory; 4096 bytes is a whole number of sectors on every card.
+constexpr DWORD sectorSize = 4096;
+
+struct alignas(sectorSize) Sector {
+    char bytes[sectorSize];
+};
+
+class ChunkBuffer {
+public:
+    char* data() { return sectors_.front().bytes; }
+
+private:
+    std::vector<Sector> sectors_ = std::vector<Sector>(chunkSize / sectorSize);
+};
+
+// A virus scanner or a thumbnailer that opens a new file holds it for a moment.
+constexpr int publishAttempts = 20;
+constexpr DWORD publishRetryMilliseconds = 50;
+// The largest file FAT can hold: its sizes are 32 bits.
+constexpr ULONGLONG fatFileLimit = (ULONGLONG{1} << 32) - 1;
+
+ULONGLONG sizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+bool sameTime(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Nothing to hold: a temporary still being written is open without sharing, and so cannot be
+// removed or replaced.
+class NoHold : public AbandonedHold {};
+
+} // namespace
+
+void Handle::reset(HANDLE handle) {
+    close();
+    handle_ = handle;
+}
+
+BOOL Handle::close() {
+    const BOOL result = valid() ? io_.closeHandle(handle_) : TRUE;
+    handle_ = INVALID_HANDLE_VALUE;
+    return result;
+}
+
+Win32CardAccess::Win32CardAccess(Win32Io& io)
+    : io_(io), input_(io, INVALID_HANDLE_VALUE), output_(io, INVALID_HANDLE_VALUE) {}
+
+std::uint64_t Win32CardAccess::openSource(const std::string& source) {
+    if (source.empty())
+        throw CardFailed(CardFault::NotFound);
+    const std::wstring path = widen(source);
+    const DWORD attributes = io_.fileAttributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw win32SourceFailure(::GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw CardFailed(CardFault::NotAFile);
+    input_.reset(io_.createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+    if (!input_.valid())
+        throw win32SourceFailure(::GetLastError());
+    if (io_.fileType(input_.get()) != FILE_TYPE_DISK)
+        throw CardFailed(CardFault::NotAFile);
+    if (!io_.fileInformation(input_.get(), &sourceInfo_) ||
+        !io_.basicInformation(input_.get(), &sourceTimes_))
+        throw win32SourceFailure(::GetLastError());
+    return sizeOf(sourceInfo_);
+}
+
+std::size_t Win32CardAccess::readSource(char* buffer, std::size_t size) {
+    DWORD got = 0;
+    if (!io_.readFile(input_.get(), buffer, static_cast<DWORD>(size), &got))
+        throw CardFailed(CardFault::Other, windowsErrorText(::GetLastError()));
+    return got;
+}
+
+SourceLook Win32CardAccess::lookAtSourceAgain() {
+    BY_HANDLE_FILE_INFORMATION now{};
+    FILE_BASIC_INFO nowTimes{};
+    if (!io_.fileInformation(input_.get(), &now) || !io_.basicInformation(input_.get(), &nowTimes))
+        throw CardFailed(CardFault::Other, windowsErrorText(::GetLastError()));
+    return {sizeOf(now), sameTime(now.ftLastWriteTime, sourceInfo_.ftLastWriteTime) &&
+                             nowTimes.ChangeTime.QuadPart == sourceTimes_.ChangeTime.QuadPart};
+}
+
+// The system decides about the path itself. Each folder below the drive must be a folder of the
+// card's own: a junction or a link may lead off the card.
+void Win32CardAccess::openCameraFolder(const DrivePath& folder) {
+    const std::string drive = std::string(1, folder.letter) + ":";
+    root_ = widen(drive + "\\");
+    std::string path = drive;
+    for (const std::string& name : folder.components)
+        path += "\\" + name;
+    folder_ = widen(path);
+    if (io_.fileAttributes(root_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        CardFailed missing(CardFault::DriveNotFound);
+        missing.letter = folder.letter;
+        throw missing;
+    }
+    const std::size_t last = folder.components.empty() ? 0 : folder.components.size() - 1;
+    path = drive;
+    for (std::size_t depth = 0; depth < folder.components.size(); ++depth) {
+        path += "\\" + folder.components[depth];
+        const DWORD attributes = io_.fileAttributes(widen(path).c_str());
+        CardFailed failure(CardFault::FolderMissing);
+        failure.folderDepth = depth;
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            failure.folderDepth = last;
+            if (error == ERROR_FILENAME_EXCED_RANGE)
+                failure.fault = CardFault::NameTooLong;
+            else if (isCardGone(error))
+                failure.fault = CardFault::Gone;
+            throw failure;
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            failure.fault = CardFault::FolderIsLink;
+            throw failure;
+        }
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            failure.fault = CardFault::FolderIsFile;
+            throw failure;
+        }
+    }
+}
+
+// FAT (FAT12, FAT16, FAT32, named "FAT" or "FAT32") holds files of less than 4 GiB; exFAT has
+// no such limit.
+CardFileSystem Win32CardAccess::fileSystem() {
+    std::wstring name;
+    if (io_.fileSystemName(root_.c_str(), &name) && name.starts_with(L"FAT"))
+        return {fatFileLimit, "FAT"};
+    return {};
+}
+
+std::wstring Win32CardAccess::inFolder(const std::string& name) const {
+    return folder_ + L"\\" + widen(name);
+}
+
+std::vector<std::string> Win32CardAccess::names() {
+    std::vector<std::string> names;
+    for (const std::wstring& name : io_.listFolder(folder_))
+        names.push_back(narrow(name));
+    return names;
+}
+
+bool Win32CardAccess::exists(const std::string& name) {
+    if (io_.fileAttributes(inFolder(name).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        throw win32CardFailure(error);
+    return false;
+}
+
+std::optional<std::uint64_t> Win32CardAccess::freeSpace() {
+    ULARGE_INTEGER available{};
+    if (!io_.freeSpace((folder_ + L"\\").c_str(), &available))
+        return std::nullopt;
+    return available.QuadPart;
+}
+
+bool Win32CardAccess::isPlainFile(const std::wstring& path) {
+    const DWORD attributes = io_.fileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+std::unique_ptr<AbandonedHold> Win32CardAccess::holdAbandoned(const std::string& name) {
+    return isPlainFile(inFolder(name)) ? std::make_unique<NoHold>() : nullptr;
+}
+
+bool Win32CardAccess::isEmptyFile(const std::string& name) {
+    const std::wstring path = inFolder(name);
+    ULONGLONG size = 1;
+    return isPlainFile(path) && io_.fileSize(path.c_str(), &size) && size == 0;
+}
+
+void Win32CardAccess::finishAbandoned(const std::string& from, const std::string& to) {
+    io_.replaceFile(inFolder(from).c_str(), inFolder(to).c_str());
+}
+
+void Win32CardAccess::removeAbandoned(const std::string& name) {
+    io_.deleteFile(inFolder(name).c_str());
+}
+
+// The temporary's name is the photo's, so a second transfer of the same name is refused here.
+void Win32CardAccess::createTemporary(const std::string& name) {
+    // Uncached, so that what is read back comes from the card, not from memory.
+    output_.reset(io_.createFile(inFolder(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                 CREATE_NEW, FILE_FLAG_NO_BUFFERING));
+    if (output_.valid())
+        return;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION)
+        throw CardFailed(CardFault::Exists);
+    throw win32CardFailure(error);
+}
+
+void Win32CardAccess::write(char* buffer, std::size_t size, std::uint64_t /*offset*/) {
+    // The last sector is filled out with zeros and cut off again once all is written.
+    const std::size_t whole = (size + sectorSize - 1) / sectorSize * sectorSize;
+    std::fill(buffer + size, buffer + whole, '\0');
+    for (std::size_t done = 0; done < whole;) {
+        DWORD put = 0;
+        if (!io_.writeFile(output_.get(), buffer + done, static_cast<DWORD>(whole - done), &put))
+            throw win32CardFailure(::GetLastError());
+        done += put;
+    }
+}
+
+void Win32CardAccess::finishWriting(std::uint64_t size) {
+    if (size % sectorSize != 0 && !io_.setEndOfFile(output_.get(), size))
+        throw win32CardFailure(::GetLastError());
+    // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
+    io_.setLastWriteTime(output_.get(), sourceInfo_.ftLastWriteTime);
+    if (!io_.flushFileBuffers(output_.get()))
+        throw win32CardFailure(::GetLastError());
+}
+
+// Reads the flushed temporary back through its own uncached handle, which no other program may
+// open: a failing or counterfeit card accepts the bytes and returns others.
+CardReadBack Win32CardAccess::readBack(CopyProgress& progress, std::uint64_t size) {
+    if (!io_.rewind(output_.get()))
+        throw win32CardFailure(::GetLastError());
+    ChunkBuffer chunk;
+    StreamHash hash;
+    std::uint64_t read = 0;
+    while (true) {
+        if (progress.cancelled())
+            throw CardFailed(CardFault::Cancelled);
+        DWORD got = 0;
+        if (!io_.readFile(output_.get(), chunk.data(), chunkSize, &got))
+            throw win32CardFailure(::GetLastError());
+        if (got == 0)
+            break;
+        hash.update(chunk.data(), got);
+        read += got;
+        progress.advanced(CopyProgress::Phase::Verifying, read, size);
+    }
+    return {read, hash.digest(), true};
+}
+
+ExclusivePublication Win32CardAccess::publishExclusively(const std::string& photo) {
+    const std::wstring path = inFolder(photo);
+    for (int attempt = 1;; ++attempt) {
+        if (io_.renameNoReplace(output_.get(), path))
+            return ExclusivePublication::Published;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            return ExclusivePublication::NameTaken;
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+            attempt == publishAttempts)
+            throw win32CardFailure(error);
+        ::Sleep(publishRetryMilliseconds);
+    }
+}
+
+// Every Windows card renames without replacing; nothing waits for this lock.
+void Win32CardAccess::lockFolder(CopyProgress& /*progress*/) {}
+
+void Win32CardAccess::renameTemporary(const std::string& photo) {
+    if (publishExclusively(photo) != ExclusivePublication::Published)
+        throw CardFailed(CardFault::Exists);
+}
+
+void Win32CardAccess::discardTemporary() noexcept {
+    if (output_.valid())
+        io_.deleteOnClose(output_.get());
+    output_.close();
+}
+
+std::optional<std::string> Win32CardAccess::confirm() {
+    if (!io_.flushFileBuffers(output_.get()) || !output_.close())
+        return windowsErrorText(::GetLastError());
+    return std::nullopt;
+}
