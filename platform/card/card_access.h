@@ -50,8 +50,8 @@ public:
     char letter = 0;
     // Where the system looked: the letter's target or mount point, the camera folder's own path.
     std::string place;
-    // How to map a letter that names nothing.
-    std::string hint;
+    // Whether a letter that names nothing can be mapped from the window.
+    bool mappable = false;
 };
 
 // Keeps a temporary left by a killed transfer from any other transfer while it is repaired.

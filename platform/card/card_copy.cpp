@@ -122,7 +122,7 @@ private:
     }
 
     static TransferError driveNotFound(const CardFailed& failure) {
-        return transfer_errors::driveNotFound(failure.letter, failure.place, failure.hint);
+        return transfer_errors::driveNotFound(failure.letter, failure.place, failure.mappable);
     }
 
     void openCameraFolder(const DrivePath& folder) {

@@ -39,3 +39,74 @@ std::vector<Volume> phoneCards(const std::vector<Volume>& mounted) {
     }
     return cards;
 }
+
+namespace {
+
+// Where the desktop mounts media for one user, and whose it is.
+std::optional<std::string> mediaOwner(const std::filesystem::path& mountPoint) {
+    auto part = mountPoint.begin();
+    const auto end = mountPoint.end();
+    if (part == end || *part != "/" || ++part == end)
+        return std::nullopt;
+    if (*part == "run" && (++part == end || *part != "media"))
+        return std::nullopt;
+    if (*part != "media" || ++part == end)
+        return std::nullopt;
+    return part->string();
+}
+
+bool isSystemMount(const std::filesystem::path& mountPoint) {
+    if (mountPoint == "/")
+        return true;
+    const std::string top = std::next(mountPoint.begin()) != mountPoint.end()
+                                ? std::next(mountPoint.begin())->string()
+                                : std::string{};
+    for (const char* system :
+         {"boot", "dev", "efi", "etc", "proc", "run", "snap", "sys", "usr", "var"})
+        if (top == system)
+            return !mediaOwner(mountPoint);
+    return false;
+}
+
+} // namespace
+
+std::filesystem::path cardOfChosenFolder(const std::filesystem::path& chosen) {
+    std::filesystem::path folder = chosen.lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    if (sameIgnoringCase(folder.filename().string(), "100KKC24") &&
+        sameIgnoringCase(folder.parent_path().filename().string(), "DCIM"))
+        return folder.parent_path().parent_path();
+    if (sameIgnoringCase(folder.filename().string(), "DCIM"))
+        return folder.parent_path();
+    return folder;
+}
+
+std::vector<Volume> cardsToOffer(const std::vector<Volume>& cards, const std::string& user) {
+    std::vector<Volume> offered, rest;
+    for (const Volume& card : cards) {
+        const auto owner = mediaOwner(card.mountPoint);
+        if (isSystemMount(card.mountPoint) || (owner && *owner != user))
+            continue;
+        (card.removable || owner ? offered : rest).push_back(card);
+    }
+    offered.insert(offered.end(), rest.begin(), rest.end());
+    return offered;
+}
+
+// In the units the file manager of Windows shows, with a decimal point whatever the locale.
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    const std::uint64_t megabytes = (bytes + mebibyte / 2) / mebibyte;
+    if (megabytes < 1000)
+        return std::to_string(std::max<std::uint64_t>(megabytes, 1)) + " MB";
+    const std::uint64_t tenths = (bytes * 10 + 512 * mebibyte) / (1024 * mebibyte);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+}
+
+std::string describeCard(const Volume& card) {
+    const std::string place = card.mountPoint.string();
+    if (card.bytes == 0)
+        return "「" + card.label + "（" + place + "）」";
+    return "「" + card.label + "（" + sizeText(card.bytes) + "、" + place + "）」";
+}

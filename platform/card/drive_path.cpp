@@ -1,7 +1,6 @@
 #include "platform/card/drive_path.h"
 
 #include <cstdlib>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -157,29 +156,4 @@ void DriveTable::map(char letter, const std::filesystem::path& mountPoint) const
     std::error_code ignored;
     if (upper != link && std::filesystem::is_symlink(std::filesystem::symlink_status(upper)))
         std::filesystem::remove(upper, ignored);
-}
-
-namespace {
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted(1, '\'');
-    for (const char c : text) {
-        if (c == '\'')
-            quoted.append("'\\''");
-        else
-            quoted.push_back(c);
-    }
-    quoted.push_back('\'');
-    return quoted;
-}
-
-} // namespace
-
-std::string DriveTable::mapCommand(char letter,
-                                   const std::optional<std::filesystem::path>& mountPoint) const {
-    std::ostringstream command;
-    command << "mkdir -p " << shellQuoted(folder_.string()) << " && ln -sfn "
-            << (mountPoint ? shellQuoted(mountPoint->string()) : "<miniSDのマウント先>") << ' '
-            << shellQuoted((folder_ / std::string(1, toLower(letter))).string());
-    return command.str();
 }

@@ -45,9 +45,6 @@ public:
     // Makes the letter mean this folder. The link is made under a temporary name and renamed
     // into place, so that it is never half made. Throws std::filesystem::filesystem_error.
     void map(char letter, const std::filesystem::path& mountPoint) const;
-    // The shell line that maps the letter by hand, to the card's mount point when it is known.
-    std::string mapCommand(char letter,
-                           const std::optional<std::filesystem::path>& mountPoint) const;
 
 private:
     std::filesystem::path folder_;

@@ -1,5 +1,6 @@
 #include "platform/card/posix_card_access.h"
 
+#include "platform/card/card_finder.h"
 #include "platform/card/posix_failures.h"
 #include "platform/card/system_error_text.h"
 
@@ -51,22 +52,18 @@ int FileDescriptor::close() {
     return result;
 }
 
-PosixCardAccess::PosixCardAccess(const DriveTable& drives, PosixIo& io, const VolumeList& volumes)
-    : drives_(drives), io_(io), volumes_(volumes), input_(io, -1), folder_(io, -1), writer_(io, -1),
-      holder_(io, -1), reader_(io, -1) {}
+PosixCardAccess::PosixCardAccess(const DriveTable& drives, PosixIo& io)
+    : drives_(drives), io_(io), input_(io, -1), folder_(io, -1), writer_(io, -1), holder_(io, -1),
+      reader_(io, -1) {}
 
 std::filesystem::path PosixCardAccess::resolve(const DrivePath& path) const {
     if (const auto native = drives_.resolve(path))
         return *native;
     const auto target = drives_.target(path.letter);
-    std::optional<std::filesystem::path> card;
-    if (volumes_)
-        if (const auto cards = phoneCards(volumes_()); !cards.empty())
-            card = cards.front().mountPoint;
     CardFailed missing(CardFault::DriveNotFound);
     missing.letter = path.letter;
     missing.place = target ? target->string() : std::string{};
-    missing.hint = drives_.mapCommand(path.letter, card);
+    missing.mappable = true;
     throw missing;
 }
 

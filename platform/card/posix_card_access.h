@@ -1,13 +1,11 @@
 #pragma once
 
 #include "platform/card/card_access.h"
-#include "platform/card/card_finder.h"
 #include "platform/card/drive_path.h"
 #include "platform/card/posix_io.h"
 #include "platform/card/posix_read_back.h"
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 // A descriptor closed when it goes; its close is asked for where the result matters.
@@ -33,9 +31,7 @@ private:
 // walked without following links, and a temporary is held by an flock of its own.
 class PosixCardAccess : public CardAccess {
 public:
-    using VolumeList = std::function<std::vector<Volume>()>;
-
-    PosixCardAccess(const DriveTable& drives, PosixIo& io, const VolumeList& volumes);
+    PosixCardAccess(const DriveTable& drives, PosixIo& io);
 
     std::uint64_t openSource(const std::string& source) override;
     std::size_t readSource(char* buffer, std::size_t size) override;
@@ -70,7 +66,6 @@ private:
 
     const DriveTable& drives_;
     PosixIo& io_;
-    const VolumeList& volumes_;
     FileDescriptor input_, folder_, writer_, holder_, reader_;
     struct stat sourceInfo_ {};
     std::filesystem::path folderPath_;

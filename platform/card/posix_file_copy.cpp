@@ -3,16 +3,16 @@
 #include "platform/card/card_copy.h"
 #include "platform/card/posix_card_access.h"
 
-PosixFileCopy::PosixFileCopy(DriveTable drives, PosixIo& io, VolumeList volumes)
-    : drives_(std::move(drives)), io_(io), volumes_(std::move(volumes)) {}
+PosixFileCopy::PosixFileCopy(DriveTable drives, PosixIo& io)
+    : drives_(std::move(drives)), io_(io) {}
 
 CopyOutcome PosixFileCopy::copy(const std::string& source, const std::string& destination,
                                 CopyProgress& progress) {
-    PosixCardAccess card(drives_, io_, volumes_);
+    PosixCardAccess card(drives_, io_);
     return copyOntoCard(card, source, destination, progress);
 }
 
 std::vector<std::string> PosixFileCopy::namesBeside(const std::string& destination) {
-    PosixCardAccess card(drives_, io_, volumes_);
+    PosixCardAccess card(drives_, io_);
     return namesOnCard(card, destination);
 }

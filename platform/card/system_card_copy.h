@@ -20,9 +20,7 @@ private:
 
 class SystemCardCopy {
 public:
-    // The volumes mounted, for telling a removed card from other faults.
-    explicit SystemCardCopy(PosixFileCopy::VolumeList volumes)
-        : copy_(DriveTable(DriveTable::defaultFolder()), io_, std::move(volumes)) {}
+    SystemCardCopy() : copy_(DriveTable(DriveTable::defaultFolder()), io_) {}
     FileCopy& copy() { return copy_; }
 
 private:

@@ -104,17 +104,15 @@ TransferError linkLoop(const std::string& path) {
             quoted(path) + "はシンボリックリンクが循環しているため、開けません。"};
 }
 
-TransferError driveNotFound(char letter, const std::string& missingTarget,
-                            const std::string& mapCommand) {
+TransferError driveNotFound(char letter, const std::string& missingTarget, bool mappable) {
     const std::string drive = "ドライブ " + std::string(1, letter);
     std::string message = drive + " が見つかりません。miniSDが差し込まれているか、"
                                   "ドライブ文字が正しいか確かめてください。";
     if (!missingTarget.empty())
         message += "\n" + drive + " は" + quoted(missingTarget) +
                    "を指していますが、そのフォルダーがありません。";
-    if (!mapCommand.empty())
-        message += "\n" + drive + " を手で割り当てるには、端末で次のように入力してください:\n" +
-                   mapCommand;
+    if (mappable)
+        message += "\nもう一度「実行」を押すと、" + drive + " として使うminiSDを選べます。";
     return {TransferFailure::DriveNotFound, message};
 }
 

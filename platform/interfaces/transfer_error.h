@@ -50,9 +50,10 @@ TransferError sourceInUse(const std::string& source);
 TransferError sourceChanged(const std::string& source);
 TransferError pathTooLong(const std::string& path);
 TransferError linkLoop(const std::string& path);
-// The letter's link points at missingTarget, when it has one; mapCommand maps it by hand.
+// The letter's link points at missingTarget, when it has one; mappable where the window can
+// map the letter when asked again.
 TransferError driveNotFound(char letter, const std::string& missingTarget = {},
-                            const std::string& mapCommand = {});
+                            bool mappable = false);
 TransferError invalidDestination(const std::string& destination);
 // A drive typed with a colon of its own, or in full width.
 TransferError driveTypedOddly(const std::string& destination, char letter);

@@ -3,30 +3,55 @@
 #include "platform/card/system_error_text.h"
 #include "platform/interfaces/transfer_error.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QStorageInfo>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace {
-
-std::string describe(const Volume& card) {
-    return "「" + card.label + "」（" + card.mountPoint.string() + "）";
-}
 
 bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// By the kernel's account: /sys/class/block/NAME/removable, or its disk's for a partition.
+bool isRemovable(const std::string& device) {
+    const std::filesystem::path name = std::filesystem::path(device).filename();
+    if (device.rfind("/dev/", 0) != 0 || name.empty())
+        return false;
+    std::error_code error;
+    const auto block = std::filesystem::canonical("/sys/class/block" / name, error);
+    if (error)
+        return false;
+    for (const auto& folder : {block, block.parent_path()}) {
+        std::ifstream flag(folder / "removable");
+        char value = 0;
+        if (flag >> value)
+            return value == '1';
+    }
+    return false;
+}
+
 } // namespace
 
-CardMapping::CardMapping(DriveTable table, MessageBoxes& messages, VolumeList volumes)
-    : table_(std::move(table)), messages_(messages), volumes_(std::move(volumes)) {}
+CardMapping::CardMapping(DriveTable table, MessageBoxes& messages, VolumeList volumes,
+                         FolderChooser chooseFolder, std::string user)
+    : table_(std::move(table)), messages_(messages), volumes_(std::move(volumes)),
+      chooseFolder_(std::move(chooseFolder)), user_(std::move(user)) {}
 
 // Asked when the letter names no card: unmapped, or mapped to a folder where no card is mounted.
 bool CardMapping::offer(const std::string& driveText) {
     if (driveText.size() != 1 || !isAsciiLetter(driveText[0]))
         return false;
     const char letter = driveText[0];
-    std::vector<Volume> cards = phoneCards(volumes_());
+    std::vector<Volume> cards = cardsToOffer(phoneCards(volumes_()), user_);
     // The folder the letter names already is not the card sought.
     if (const auto target = table_.target(letter))
         std::erase_if(cards, [&](const Volume& card) {
@@ -34,16 +59,16 @@ bool CardMapping::offer(const std::string& driveText) {
             return std::filesystem::equivalent(card.mountPoint, *target, error);
         });
     if (cards.empty())
-        return false;
+        return offerFolder(letter);
     const std::string drive = std::string("ドライブ ") + letter;
     std::optional<int> chosen;
     if (cards.size() == 1) {
-        if (messages_.ask(drive + " として" + describe(cards[0]) + "を使いますか？"))
+        if (messages_.ask(drive + " として" + describeCard(cards[0]) + "を使いますか？"))
             chosen = 0;
     } else {
         std::vector<std::string> items;
         for (const Volume& card : cards)
-            items.push_back(describe(card));
+            items.push_back(describeCard(card));
         chosen =
             messages_.choose("電話のminiSDが" + std::to_string(cards.size()) +
                                  "枚見つかりました。" + drive + " として使うものを選んでください。",
@@ -51,8 +76,21 @@ bool CardMapping::offer(const std::string& driveText) {
     }
     if (!chosen)
         return false;
+    return map(letter, cards[static_cast<std::size_t>(*chosen)].mountPoint);
+}
+
+bool CardMapping::offerFolder(char letter) {
+    const std::string drive = std::string("ドライブ ") + letter;
+    if (!messages_.ask(drive + " として使う電話のminiSDが見つかりませんでした。" + drive +
+                       " として使うminiSDのフォルダーを選びますか？"))
+        return false;
+    const auto folder = chooseFolder_();
+    return folder && map(letter, cardOfChosenFolder(*folder));
+}
+
+bool CardMapping::map(char letter, const std::filesystem::path& card) {
     try {
-        table_.map(letter, cards[static_cast<std::size_t>(*chosen)].mountPoint);
+        table_.map(letter, card);
     } catch (const std::filesystem::filesystem_error& error) {
         throw transfer_errors::ioError(table_.folder().string(), errnoText(error.code().value()));
     }
@@ -68,7 +106,33 @@ std::vector<Volume> mountedVolumes() {
         QString label = storage.name();
         if (label.isEmpty())
             label = QDir(root).dirName();
-        volumes.push_back({root.toStdString(), label.toStdString(), storage.isReadOnly()});
+        volumes.push_back({root.toStdString(), label.toStdString(), storage.isReadOnly(),
+                           static_cast<std::uint64_t>(std::max<qint64>(storage.bytesTotal(), 0)),
+                           isRemovable(storage.device().toStdString())});
     }
     return volumes;
+}
+
+std::optional<std::filesystem::path> chooseCardFolder() {
+    QFileDialog dialog(QApplication::activeWindow(),
+                       QString::fromUtf8("miniSDのフォルダーを選んでください"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const QString media = QString::fromStdString("/media/" + currentUser());
+    dialog.setDirectory(QDir(media).exists() ? media : QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::string currentUser() {
+#ifdef _WIN32
+    return {};
+#else
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name)
+        return entry->pw_name;
+    const char* name = std::getenv("USER");
+    return name != nullptr ? name : "";
+#endif
 }

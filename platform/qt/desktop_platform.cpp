@@ -12,7 +12,8 @@
 #include <QApplication>
 
 DesktopPlatform::DesktopPlatform(WindowFactory mainWindowFactory)
-    : drives_(DriveTable(DriveTable::defaultFolder()), messages_, mountedVolumes),
+    : drives_(DriveTable(DriveTable::defaultFolder()), messages_, mountedVolumes, chooseCardFolder,
+              currentUser()),
       mainWindowFactory_(std::move(mainWindowFactory)) {}
 
 DesktopPlatform::~DesktopPlatform() {

@@ -31,7 +31,7 @@ public:
 private:
     SystemClock clock_;
     ClockRandomSource random_{clock_};
-    SystemCardCopy copy_{mountedVolumes};
+    SystemCardCopy copy_;
     QtCommonDialog kk_;
     QtMessageBox messages_;
     QtProgramEnd end_;

@@ -54,8 +54,10 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
                 << error.what();
         }
 #ifndef _WIN32
+        // The window maps the letter when asked again; no terminal is needed.
         if (error.failure() == TransferFailure::DriveNotFound) {
-            EXPECT_NE(std::string(error.what()).find(utf8(table)), std::string::npos);
+            EXPECT_NE(std::string(error.what()).find("もう一度「実行」を押すと"), std::string::npos)
+                << error.what();
         }
 #endif
     }

@@ -318,23 +318,20 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
 }
 
 #ifndef _WIN32
-// The messages say what to do: which letter, where its link points, the line that maps it.
-TEST_F(CardCopy, AMissingDriveIsExplainedWithTheLineThatMapsIt) {
-    const auto card = root.path() / "media" / "MINISD";
-    std::filesystem::create_directories(card / "DCIM" / "100KKC24");
-    PosixFileCopy copyWithCards(DriveTable(table), io, [&] {
-        return std::vector<Volume>{{root.path(), "ROOT"}, {card, "MINISD"}};
-    });
+// The messages say what to do: which letter, where its link points, and that the window maps
+// it when asked again; never a shell command.
+TEST_F(CardCopy, AMissingDriveIsExplainedWithHowTheWindowMapsIt) {
+    PosixFileCopy& copyWithCards = copy;
     std::filesystem::create_directory_symlink(root.path() / "unplugged", table / "g");
     const auto photo = source("a.jpg", "a");
     const struct {
         const char* drive;
         std::vector<std::string> told;
     } cases[] = {
-        {"Q", {"ドライブ Q", "ln -sfn '" + card.string() + "' '" + (table / "q").string() + "'"}},
+        {"Q", {"ドライブ Q", "もう一度「実行」を押すと、ドライブ Q として使うminiSDを選べます。"}},
         {"G",
          {"ドライブ G", "「" + (root.path() / "unplugged").string() + "」を指して",
-          "ln -sfn '" + card.string() + "' '" + (table / "g").string() + "'"}},
+          "もう一度「実行」を押すと、ドライブ G として使うminiSDを選べます。"}},
     };
     for (const auto& c : cases) {
         try {
@@ -345,6 +342,7 @@ TEST_F(CardCopy, AMissingDriveIsExplainedWithTheLineThatMapsIt) {
             for (const std::string& part : c.told)
                 EXPECT_NE(std::string(error.what()).find(part), std::string::npos)
                     << part << " not in " << error.what();
+            EXPECT_EQ(std::string(error.what()).find("ln -s"), std::string::npos);
         }
     }
     // A mount point with no card in it, and a card without its camera folder.

@@ -50,6 +50,59 @@ TEST(PhoneCards, AreTheVolumesWithTheCameraFolderInAnyCase) {
         EXPECT_EQ(labels(phoneCards(c.mounted)), c.cards) << c.what;
 }
 
+// What the question about the card offers: the user's own media first, never the system's or
+// another user's.
+TEST(CardsToOffer, PutRemovableMediaFirstAndLeaveOutOthersMounts) {
+    const auto card = [](const char* mountPoint, bool removable = false) {
+        return Volume{mountPoint, std::filesystem::path(mountPoint).filename().string(), false, 0,
+                      removable};
+    };
+    const std::vector<Volume> mounted = {
+        card("/srv/cards/OLD"),     card("/"),
+        card("/boot/efi"),          card("/media/other/THEIRS"),
+        card("/run/media/me/RUN"),  card("/run/user/1000/gvfs"),
+        card("/mnt/reader", true),  card("/media/me/MINISD"),
+        card("/run/media/other/X"), card("/tmp/copy-of-a-card"),
+    };
+    std::vector<std::string> offered;
+    for (const Volume& volume : cardsToOffer(mounted, "me"))
+        offered.push_back(volume.mountPoint.string());
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{"/run/media/me/RUN", "/mnt/reader", "/media/me/MINISD",
+                                        "/srv/cards/OLD", "/tmp/copy-of-a-card"}));
+}
+
+TEST(CardsToOffer, AreNamedByLabelSizeAndPlace) {
+    const struct {
+        std::uint64_t bytes;
+        const char* shown;
+    } cases[] = {
+        {0, "「MINISD（/media/me/MINISD）」"},
+        {1000, "「MINISD（1 MB、/media/me/MINISD）」"},
+        {512ULL << 20, "「MINISD（512 MB、/media/me/MINISD）」"},
+        {2'002'780'160, "「MINISD（1.9 GB、/media/me/MINISD）」"},
+        {32ULL << 30, "「MINISD（32.0 GB、/media/me/MINISD）」"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describeCard({"/media/me/MINISD", "MINISD", false, c.bytes}), c.shown) << c.bytes;
+}
+
+TEST(CardOfChosenFolder, IsTheFolderAboveItsCameraFolder) {
+    const struct {
+        const char* chosen;
+        const char* card;
+    } cases[] = {
+        {"/media/me/MINISD", "/media/me/MINISD"},
+        {"/media/me/MINISD/", "/media/me/MINISD"},
+        {"/media/me/MINISD/DCIM", "/media/me/MINISD"},
+        {"/media/me/MINISD/dcim/100kkc24", "/media/me/MINISD"},
+        {"/media/me/MINISD/DCIM/100KKC24/", "/media/me/MINISD"},
+        {"/media/me/MINISD/100KKC24", "/media/me/MINISD/100KKC24"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cardOfChosenFolder(c.chosen), std::filesystem::path(c.card)) << c.chosen;
+}
+
 TEST(DriveTableMap, MakesTheFolderAndReplacesALinkToACardNoLongerThere) {
     TempFolder root;
     const DriveTable table(root.path() / "config" / "drives");
@@ -70,18 +123,6 @@ TEST(DriveTableMap, MakesTheFolderAndReplacesALinkToACardNoLongerThere) {
     for (const auto& entry : std::filesystem::directory_iterator(table.folder()))
         links.push_back(entry.path());
     EXPECT_EQ(links, expected) << "no temporary link left behind";
-}
-
-TEST(DriveTableMap, TellsTheShellLineThatMapsALetterByHand) {
-    const DriveTable table("/home/me/.config/pelmarok/drives");
-    EXPECT_EQ(table.mapCommand('F', std::filesystem::path("/media/me/MY CARD")),
-              "mkdir -p '/home/me/.config/pelmarok/drives' && "
-              "ln -sfn '/media/me/MY CARD' '/home/me/.config/pelmarok/drives/f'");
-    EXPECT_EQ(table.mapCommand('g', std::nullopt),
-              "mkdir -p '/home/me/.config/pelmarok/drives' && "
-              "ln -sfn <miniSDのマウント先> '/home/me/.config/pelmarok/drives/g'");
-    EXPECT_EQ(table.mapCommand('F', std::filesystem::path("/media/it's")).find("'/media/it'\\''s'"),
-              std::string("mkdir -p '/home/me/.config/pelmarok/drives' && ln -sfn ").size());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QFileDialog>
 #include <QFrame>
 #include <QMenuBar>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <fstream>
 #include <memory>
@@ -109,8 +111,9 @@ private slots:
         std::filesystem::create_directory_symlink(root.path() / "card",
                                                   root.path() / "drives" / "f");
         copy = std::make_unique<PosixFileCopy>(DriveTable(root.path() / "drives"), io);
-        drives = std::make_unique<CardMapping>(DriveTable(root.path() / "drives"), messages,
-                                               [this] { return volumes; });
+        drives = std::make_unique<CardMapping>(
+            DriveTable(root.path() / "drives"), messages, [this] { return volumes; },
+            [] { return std::optional<std::filesystem::path>(); }, "me");
     }
 
     void init() {
@@ -456,7 +459,7 @@ private slots:
         QCOMPARE(shown(messages.questions).size(), 1);
         if (cards == 1)
             QCOMPARE(shown(messages.questions)[0],
-                     QString::fromUtf8("ドライブ g として「MINISD」（%1）を使いますか？")
+                     QString::fromUtf8("ドライブ g として「MINISD（%1）」を使いますか？")
                          .arg(QString::fromStdString(volumes[1].mountPoint.string())));
         else
             QCOMPARE(messages.lists.at(0).size(), std::size_t(2));
@@ -476,6 +479,47 @@ private slots:
             QVERIFY(treeContents(root.path() / "media").count("MINISD/DCIM/100KKC24") == 1);
             QCOMPARE(treeContents(root.path() / "media").size(), 6u);
         }
+    }
+
+    // No phone's card mounted: the question offers the folder dialog, and the folder chosen
+    // there maps the letter, and the same click goes on.
+    void withNoCardFoundTheLetterMapsToTheFolderChosen() {
+        const auto card = root.path() / "chosen" / "CARD";
+        std::filesystem::create_directories(card / "DCIM" / "100KKC24");
+        std::filesystem::remove(root.path() / "drives" / "k");
+        CardMapping choosing(
+            DriveTable(root.path() / "drives"), messages, [] { return std::vector<Volume>(); },
+            chooseCardFolder, "me");
+        form =
+            std::make_unique<Form1>(PlatformServices{*random, *copy, kk, messages, end, choosing});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QString dialogTitle;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            dialogTitle = dialog->windowTitle();
+            // The camera folder itself, as a user may pick it: its card is meant.
+            dialog->setDirectory(QString::fromStdString((card / "DCIM" / "100KKC24").string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        answerer.start(50);
+        messages.answers = {0};
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        field("Text2")->setText("k");
+        execute();
+        answerer.stop();
+
+        QCOMPARE(shown(messages.questions),
+                 QStringList{QString::fromUtf8(
+                     "ドライブ k として使う電話のminiSDが見つかりませんでした。ドライブ k "
+                     "として使うminiSDのフォルダーを選びますか？")});
+        QCOMPARE(dialogTitle, QString::fromUtf8("miniSDのフォルダーを選んでください"));
+        QCOMPARE(shown(messages.errors), QStringList());
+        QCOMPARE(std::filesystem::read_symlink(root.path() / "drives" / "k"), card);
+        QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC432143.JPG"), "photo");
     }
 
     void aLongCopyShowsProgressAndStartsNothingElse() {
