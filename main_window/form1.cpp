@@ -1,8 +1,8 @@
 #include "main_window/form1.h"
 
 #include "main_window/file_drop.h"
+#include "main_window/form1_accessible.h"
 #include "main_window/form1_description.h"
-#include "main_window/working_fields_accessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +20,7 @@ Form1::Form1(PlatformServices services, QWidget* parent)
     setObjectName(qtText(description.name));
     setWindowTitle(qtText(description.caption));
     setWindowIcon(QIcon(QPixmap::fromImage(resourcePicture("pelmarok.png"))));
-    hideWorkingFieldsFromAssistiveTechnology();
+    describeForm1ToAssistiveTechnology();
     auto* client = new QWidget(this);
     client->setObjectName("client");
     client->setFixedSize(pixels({0, 0, description.clientWidth, description.clientHeight}).size());
@@ -44,6 +44,7 @@ Form1::Form1(PlatformServices services, QWidget* parent)
     text4_.emplace(controls_->textBox("Text4"));
     text5_.emplace(controls_->textBox("Text5"));
     label3_.emplace(controls_->label("Label3"));
+    treatAsStatusLine(*controls_->label("Label3"));
     Text1->installEventFilter(new FileDrop(Text1));
 
     connect(Timer1, &IntervalTimer::Timer, this, [this] { procedures_.timerFired(); });

@@ -1,7 +1,10 @@
 #include "platform/qt/qt_message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,8 +12,26 @@ namespace {
 
 const QString title = QString::fromUtf8(ApplicationTitle.data(), ApplicationTitle.size());
 
+// Ctrl+C copies the box as Windows copies its own: title, text and buttons between lines.
+class CopyableBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->matches(QKeySequence::Copy))
+            return QMessageBox::keyPressEvent(event);
+        const QString line = QStringLiteral("---------------------------\n");
+        QStringList buttonTexts;
+        for (QAbstractButton* button : buttons())
+            buttonTexts << button->text();
+        QGuiApplication::clipboard()->setText(line + windowTitle() + "\n" + line + text() + "\n" +
+                                              line + buttonTexts.join("   ") + "\n" + line);
+    }
+};
+
 void showBox(QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, title, QString::fromStdString(text), QMessageBox::Ok,
+    CopyableBox box(icon, title, QString::fromStdString(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
@@ -32,7 +53,7 @@ void QtMessageBox::showWarning(const std::string& text) {
 }
 
 bool QtMessageBox::ask(const std::string& question) {
-    QMessageBox box(QMessageBox::Question, title, QString::fromStdString(question),
+    CopyableBox box(QMessageBox::Question, title, QString::fromStdString(question),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

@@ -634,6 +634,19 @@ private slots:
                                      QString::fromUtf8("Text2=miniSDのドライブを記入")}));
     }
 
+    // The window is a window, and the status line a status whose name is what it says; a
+    // screen reader hears its changes (the e2e test at_spi_status_e2e listens for them).
+    void theStatusLineIsAStatusForScreenReaders() {
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->role(), QAccessible::Window);
+        QLabel* statusLine = control<QLabel>("Label3");
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(statusLine);
+        QCOMPARE(status->role(), QAccessible::StatusBar);
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        execute();
+        QCOMPARE(status->text(QAccessible::Name),
+                 QString::fromUtf8("KC123413.JPGという名前で保存しました。"));
+    }
+
     void anUnexpectedFailureIsShownToo() {
         ThrowingCopy failing;
         rebuild(failing);

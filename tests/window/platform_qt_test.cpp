@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QMessageBox>
@@ -60,6 +61,22 @@ private slots:
             QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
             QCOMPARE(buttons, 1);
         }
+    }
+
+    // As on Windows, Ctrl+C in a box copies its text, to paste the cause into a mail.
+    void ctrlCCopiesAMessageBoxsText() {
+        QtMessageBox messages;
+        QGuiApplication::clipboard()->clear();
+        QString copied;
+        whenModalShows([&](QWidget* modal) {
+            QTest::keyClick(modal, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            qobject_cast<QMessageBox*>(modal)->buttons().front()->click();
+        });
+        messages.showError("ドライブ G が見つかりません。");
+        QVERIFY2(copied.startsWith("---------------------------\nPelmarok\n") &&
+                     copied.contains(QString::fromUtf8("ドライブ G が見つかりません。")),
+                 qPrintable(copied));
     }
 
     void theOpenDialogKeepsItsFileNameAcrossACancel() {
