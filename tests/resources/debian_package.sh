@@ -12,8 +12,11 @@ trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
 deb="$out/pelmarok_${version}-1_amd64.deb"
 [[ -f "$deb" ]] || fail "no $(basename "$deb"): $(ls "$out")"
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
-lintian --fail-on error "$deb" 2>&1 | grep -v 'root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian finds errors"
+# At its most demanding, lintian may only miss the bug an initial upload's changelog closes.
+said=$(lintian --pedantic -I -E "$deb" 2>&1 | grep -v 'root privileges' || true)
+echo "lintian --pedantic: ${said:-nothing}"
+unexpected=$(grep -E '^[EWIPX]:' <<<"$said" | grep -v 'initial-upload-closes-no-bugs' || true)
+[[ -z "$unexpected" ]] || fail "lintian says: $unexpected"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *"fonts-ipafont-gothic | fonts-noto-cjk"* && "$depends" == *libqt6widgets6* ]] ||
     fail "dependencies: $depends"
@@ -22,6 +25,8 @@ root="$out/root"
 dpkg -x "$deb" "$root"
 grep -qx "Exec=/usr/bin/pelmarok" "$root/usr/share/applications/example.dorvantik.Pelmarok.desktop" ||
     fail "the entry does not start /usr/bin/pelmarok"
+LC_ALL=C.UTF-8 MANWIDTH=120 man -l "$root/usr/share/man/man1/pelmarok.1.gz" 2>/dev/null | col -b |
+    grep -Eq "pelmarok +- put a picture" || fail "the manual page does not read"
 missing=$(ldd "$root/usr/bin/pelmarok" | grep 'not found' || true)
 [[ -z "$missing" ]] || fail "libraries not found: $missing"
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/pelmarok" &

@@ -10,4 +10,8 @@ grep -qx 'Comment\[ja\]=JPG画像をAU電話に移動させるのを楽にした
 grep -qx 'Icon=example.dorvantik.Pelmarok' "$desktop"
 grep -qx "X-Pelmarok-Version=$version" "$desktop"
 grep -q "<release version=\"$version\"" "$metainfo"
+# Software centres show the Japanese name and description to a Japanese desktop.
+grep -q '<name xml:lang="ja">Pelmarok（miniSD写真転送）</name>' "$metainfo"
+grep -q '<p xml:lang="ja">' "$metainfo"
+appstreamcli validate --no-net --pedantic "$metainfo"
 echo "desktop entry and metainfo valid, version $version"
