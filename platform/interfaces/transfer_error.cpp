@@ -139,6 +139,13 @@ TransferError cameraFolderMissing(const std::string& folder, const std::string& 
                                                       "もう一度お試しください。"};
 }
 
+TransferError chosenFolderNotACard(const std::string& folder) {
+    return {TransferFailure::CameraFolderMissing,
+            "選んだフォルダー" + quoted(folder) +
+                "には、電話のカメラのフォルダー（DCIM\\100KKC24）がありません。電話のminiSDの"
+                "フォルダーを選んでください。"};
+}
+
 TransferError cameraFolderIsLink(const std::string& folder) {
     return {TransferFailure::CameraFolderNotAFolder,
             quoted(folder) +

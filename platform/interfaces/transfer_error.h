@@ -59,6 +59,8 @@ TransferError invalidDestination(const std::string& destination);
 TransferError driveTypedOddly(const std::string& destination, char letter);
 // nativeFolder: where the folder was looked for, where that is not the drive-letter form.
 TransferError cameraFolderMissing(const std::string& folder, const std::string& nativeFolder = {});
+// A folder chosen for a letter that holds no camera folder: no phone's card.
+TransferError chosenFolderNotACard(const std::string& folder);
 // The camera folder's place holds a link (which may lead off the card) or a file.
 TransferError cameraFolderIsLink(const std::string& folder);
 TransferError cameraFolderIsFile(const std::string& folder);

@@ -85,7 +85,14 @@ bool CardMapping::offerFolder(char letter) {
                        " として使うminiSDのフォルダーを選びますか？"))
         return false;
     const auto folder = chooseFolder_();
-    return folder && map(letter, cardOfChosenFolder(*folder));
+    if (!folder)
+        return false;
+    // A letter mapped to a folder that is no card would stay so: its next transfer finds the
+    // folder there and never asks again.
+    const std::filesystem::path card = cardOfChosenFolder(*folder);
+    if (phoneCards({Volume{card, {}}}).empty())
+        throw transfer_errors::chosenFolderNotACard(folder->string());
+    return map(letter, card);
 }
 
 bool CardMapping::map(char letter, const std::filesystem::path& card) {

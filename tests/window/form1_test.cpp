@@ -481,11 +481,25 @@ private slots:
         }
     }
 
+    void withNoCardFoundTheLetterMapsToTheFolderChosen_data() {
+        QTest::addColumn<QString>("chosen"); // below the card's folder
+        QTest::addColumn<bool>("mapped");
+        QTest::newRow("the card") << "CARD" << true;
+        // As a user may pick it: its card is meant.
+        QTest::newRow("its camera folder") << "CARD/DCIM/100KKC24" << true;
+        QTest::newRow("a folder with no camera folder") << "CARD/DCIM" << false;
+    }
+
     // No phone's card mounted: the question offers the folder dialog, and the folder chosen
-    // there maps the letter, and the same click goes on.
+    // there maps the letter, and the same click goes on; a folder that is no phone's card is
+    // refused, and the letter left unmapped, so that the question comes again.
     void withNoCardFoundTheLetterMapsToTheFolderChosen() {
-        const auto card = root.path() / "chosen" / "CARD";
-        std::filesystem::create_directories(card / "DCIM" / "100KKC24");
+        QFETCH(QString, chosen);
+        QFETCH(bool, mapped);
+        const auto top = root.path() / "chosen";
+        const auto card = top / "CARD";
+        std::filesystem::remove_all(top);
+        std::filesystem::create_directories(mapped ? card / "DCIM" / "100KKC24" : card / "DCIM");
         std::filesystem::remove(root.path() / "drives" / "k");
         CardMapping choosing(
             DriveTable(root.path() / "drives"), messages, [] { return std::vector<Volume>(); },
@@ -494,6 +508,7 @@ private slots:
             std::make_unique<Form1>(PlatformServices{*random, *copy, kk, messages, end, choosing});
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QString picked = QString::fromStdString((top / chosen.toStdString()).string());
         QString dialogTitle;
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [&] {
@@ -501,8 +516,7 @@ private slots:
             if (dialog == nullptr)
                 return;
             dialogTitle = dialog->windowTitle();
-            // The camera folder itself, as a user may pick it: its card is meant.
-            dialog->setDirectory(QString::fromStdString((card / "DCIM" / "100KKC24").string()));
+            dialog->setDirectory(picked);
             static_cast<QDialog*>(dialog)->accept();
         });
         answerer.start(50);
@@ -517,9 +531,21 @@ private slots:
                      "ドライブ k として使う電話のminiSDが見つかりませんでした。ドライブ k "
                      "として使うminiSDのフォルダーを選びますか？")});
         QCOMPARE(dialogTitle, QString::fromUtf8("miniSDのフォルダーを選んでください"));
-        QCOMPARE(shown(messages.errors), QStringList());
-        QCOMPARE(std::filesystem::read_symlink(root.path() / "drives" / "k"), card);
-        QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC432143.JPG"), "photo");
+        const auto letter = root.path() / "drives" / "k";
+        if (mapped) {
+            QCOMPARE(shown(messages.errors), QStringList());
+            QCOMPARE(std::filesystem::read_symlink(letter), card);
+            QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC432143.JPG"), "photo");
+        } else {
+            QCOMPARE(shown(messages.errors),
+                     QStringList{QString::fromUtf8("選んだフォルダー「%1」には、電話のカメラのフォ"
+                                                   "ルダー（DCIM\\100KKC24）がありません。電話の"
+                                                   "miniSDのフォルダーを選んでください。")
+                                     .arg(picked)});
+            QVERIFY(!std::filesystem::is_symlink(std::filesystem::symlink_status(letter)));
+            // Nothing written into it.
+            QCOMPARE(treeContents(top).size(), 2u);
+        }
     }
 
     void aLongCopyShowsProgressAndStartsNothingElse() {
