@@ -1,6 +1,7 @@
 #include "platform/card/card_copy.h"
 
 #include "platform/card/card_temporaries.h"
+#include "platform/card/chunk_buffer.h"
 #include "platform/card/stream_hash.h"
 #include "platform/interfaces/transfer_error.h"
 
@@ -10,21 +11,7 @@
 
 namespace {
 
-constexpr std::size_t chunkSize = 1 << 20;
-// Cards read and write whole sectors; a buffer aligned to them can bypass the system's cache.
-constexpr std::size_t sectorSize = 4096;
-
-struct alignas(sectorSize) Sector {
-    char bytes[sectorSize];
-};
-
-class ChunkBuffer {
-public:
-    char* data() { return sectors_.front().bytes; }
-
-private:
-    std::vector<Sector> sectors_ = std::vector<Sector>(chunkSize / sectorSize);
-};
+constexpr std::size_t chunkSize = ChunkBuffer::size;
 
 // "F:\DCIM\100KKC24" for "F:\DCIM\100KKC24\KC123413.JPG".
 std::string folderOf(const std::string& destination) {

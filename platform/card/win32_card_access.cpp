@@ -1,5 +1,6 @@
 #include "platform/card/win32_card_access.h"
 
+#include "platform/card/chunk_buffer.h"
 #include "platform/card/stream_hash.h"
 #include "platform/card/system_error_text.h"
 #include "platform/card/win32_failures.h"
@@ -11,22 +12,8 @@
 
 namespace {
 
-constexpr DWORD chunkSize = 1 << 20;
-// The temporary bypasses the system's cache, whose reads and writes must be whole sectors from
-// sector-aligned memory; 4096 bytes is a whole number of sectors on every card.
-constexpr DWORD sectorSize = 4096;
-
-struct alignas(sectorSize) Sector {
-    char bytes[sectorSize];
-};
-
-class ChunkBuffer {
-public:
-    char* data() { return sectors_.front().bytes; }
-
-private:
-    std::vector<Sector> sectors_ = std::vector<Sector>(chunkSize / sectorSize);
-};
+constexpr DWORD chunkSize = ChunkBuffer::size;
+constexpr DWORD sectorSize = ChunkBuffer::sectorSize;
 
 // A virus scanner or a thumbnailer that opens a new file holds it for a moment.
 constexpr int publishAttempts = 20;
