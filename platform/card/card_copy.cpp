@@ -48,9 +48,9 @@ public:
         if (!isPhotoName(destination.photo))
             throw transfer_errors::invalidDestination(destinationText_);
         openCameraFolder(destination.folder);
-        const CardFileSystem fileSystem = asCard([&] { return card_.fileSystem(); });
-        if (size > fileSystem.largestFile)
-            throw transfer_errors::tooLargeForCard(sourceText_, fileSystem.name);
+        fileSystem_ = asCard([&] { return card_.fileSystem(); });
+        if (size > fileSystem_.largestFile)
+            throw transfer_errors::tooLargeForCard(sourceText_, fileSystemName());
         if (asCard([&] { return card_.exists(destination.photo); }))
             throw transfer_errors::destinationExists(destinationText_);
         repairAbandonedTemporaries(card_);
@@ -174,7 +174,7 @@ private:
         case CardFault::Gone:
             return transfer_errors::cardRemoved(destinationText_);
         case CardFault::TooLarge:
-            return transfer_errors::tooLargeForCard(sourceText_, "FAT");
+            return transfer_errors::tooLargeForCard(sourceText_, fileSystemName());
         case CardFault::Exists:
             return transfer_errors::destinationExists(destinationText_);
         case CardFault::Cancelled:
@@ -188,6 +188,12 @@ private:
         if (failure.fault == CardFault::Refused)
             return transfer_errors::cardReadOnly(destinationText_);
         return transfer_errors::ioError(destinationText_, failure.detail);
+    }
+
+    // A file system that refuses a file for its size unasked is FAT (4 GiB) as far as anyone
+    // knows.
+    std::string fileSystemName() const {
+        return fileSystem_.name.empty() ? std::string("FAT") : fileSystem_.name;
     }
 
     void stopIfCancelled() const {
@@ -275,6 +281,7 @@ private:
     const std::string& sourceText_;
     const std::string& destinationText_;
     CopyProgress& progress_;
+    CardFileSystem fileSystem_;
 };
 
 } // namespace

@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -134,12 +132,8 @@ std::optional<std::filesystem::path> chooseCardFolder() {
 }
 
 std::string currentUser() {
-#ifdef _WIN32
-    return {};
-#else
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name)
         return entry->pw_name;
     const char* name = std::getenv("USER");
     return name != nullptr ? name : "";
-#endif
 }
