@@ -1,6 +1,6 @@
-#include "main_window/form1.h"
+#include "main_window/qt/form1.h"
 #include "platform/qt/desktop_platform.h"
-#include "splash/form2.h"
+#include "splash/qt/form2.h"
 
 int main(int argc, char* argv[]) {
     return startPlatform(

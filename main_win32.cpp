@@ -1,6 +1,6 @@
-#include "main_window/form1_win32.h"
+#include "main_window/win32/form1_win32.h"
 #include "platform/win32/win32_platform.h"
-#include "splash/form2_win32.h"
+#include "splash/win32/form2_win32.h"
 
 #include <memory>
 

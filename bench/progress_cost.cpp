@@ -1,8 +1,8 @@
 // What the window's live copy costs: the same copy through the main window, with its worker
 // thread and progress in the status line, and without a window. Prints both medians in
 // milliseconds: progress_cost SOURCE DRIVE RUNS
-#include "main_window/control_slots.h"
 #include "main_window/live_transfer.h"
+#include "main_window/qt/control_slots.h"
 #include "platform/card/posix_file_copy.h"
 #include "platform/qt/interval_timer.h"
 #include "platform/qt/qt_window_thread.h"

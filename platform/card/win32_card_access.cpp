@@ -4,7 +4,7 @@
 #include "platform/card/stream_hash.h"
 #include "platform/card/system_error_text.h"
 #include "platform/card/win32_failures.h"
-#include "platform/win32/text_conversion.h"
+#include "platform/text/text_conversion.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_services.h"
 
-#include "platform/win32/text_conversion.h"
+#include "platform/text/text_conversion.h"
 
 // The dialog headers want the system's types first.
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_window.h"
 
-#include "platform/win32/text_conversion.h"
+#include "platform/text/text_conversion.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // The Win32 main window as its fonts draw it, under Wine with the Japanese font of the tests.
 #include "main_window/form1_description.h"
 #include "main_window/live_transfer.h"
-#include "platform/win32/text_conversion.h"
+#include "platform/text/text_conversion.h"
 #include "platform/win32/win32_window.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/card/win32_io.h"
-#include "platform/win32/text_conversion.h"
+#include "platform/text/text_conversion.h"
 #include "tests/support/fault_plan.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #ifdef _WIN32
 #include "platform/card/win32_file_copy.h"
-#include "platform/win32/text_conversion.h"
+#include "platform/text/text_conversion.h"
 
 #include <shellapi.h>
 #else

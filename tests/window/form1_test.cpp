@@ -1,5 +1,5 @@
-#include "main_window/form1.h"
 #include "main_window/live_transfer.h"
+#include "main_window/qt/form1.h"
 #include "platform/card/posix_file_copy.h"
 #include "platform/qt/application_style.h"
 #include "platform/qt/card_mapping.h"

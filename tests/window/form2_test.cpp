@@ -1,8 +1,8 @@
-#include "main_window/form1.h"
+#include "main_window/qt/form1.h"
 #include "platform/qt/desktop_platform.h"
 #include "platform/qt/japanese_fonts.h"
 #include "platform/qt/window_host.h"
-#include "splash/form2.h"
+#include "splash/qt/form2.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "main_window/form1.h"
+#include "main_window/qt/form1.h"
 
-#include "main_window/file_drop.h"
-#include "main_window/form1_accessible.h"
 #include "main_window/form1_description.h"
+#include "main_window/qt/file_drop.h"
+#include "main_window/qt/form1_accessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>

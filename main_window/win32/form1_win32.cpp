@@ -1,4 +1,4 @@
-#include "main_window/form1_win32.h"
+#include "main_window/win32/form1_win32.h"
 
 #include "main_window/form1_description.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main_window/control_slots.h"
 #include "main_window/form1_procedures.h"
+#include "main_window/qt/control_slots.h"
 #include "platform/interfaces/platform_services.h"
 #include "platform/qt/described_window.h"
 #include "platform/qt/qt_window_thread.h"

@@ -1,4 +1,4 @@
-#include "main_window/form1_accessible.h"
+#include "main_window/qt/form1_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "splash/form2.h"
+#include "splash/qt/form2.h"
 
 #include "splash/form2_description.h"
 

@@ -1,4 +1,4 @@
-#include "splash/form2_win32.h"
+#include "splash/win32/form2_win32.h"
 
 #include "splash/form2_description.h"
 

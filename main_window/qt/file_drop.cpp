@@ -1,4 +1,4 @@
-#include "main_window/file_drop.h"
+#include "main_window/qt/file_drop.h"
 
 #include <QDropEvent>
 #include <QLineEdit>
