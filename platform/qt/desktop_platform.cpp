@@ -4,9 +4,7 @@
 #include "platform/qt/application_style.h"
 #include "platform/qt/japanese_fonts.h"
 #include "platform/qt/japanese_translation.h"
-#ifndef _WIN32
 #include "platform/qt/termination_signals.h"
-#endif
 #include "platform/qt/window_placement.h"
 
 #include <QApplication>
@@ -48,9 +46,7 @@ int startPlatform(int argc, char* argv[], WindowFactory startupWindow, WindowFac
     installApplicationStyle();
     installJapaneseFonts();
     installJapaneseTranslation();
-#ifndef _WIN32
     closeWindowsOnTerminationSignals();
-#endif
     DesktopPlatform platform(std::move(mainWindow));
     const QPointer<QWidget> startup = startupWindow(platform.services(), platform).release();
     platform.show(*startup);
