@@ -359,11 +359,19 @@ void PosixCardAccess::discardTemporary() noexcept {
         io_.unlinkAt(folder_.get(), temporary_.c_str());
 }
 
+// vfat's rename writes the new entry without the file's start cluster and size; only the
+// renamed file's own flush writes them, so a card pulled before the kernel's write-back would
+// hold an empty photo. The holder is still open on the renamed file.
 std::optional<std::string> PosixCardAccess::confirm() {
     readBack_.reset();
     reader_.close();
+    const bool photoFlushed = io_.fsync(holder_.get()) == 0 || errno == EINVAL;
+    const int photoError = errno;
     holder_.close();
-    if (io_.fsync(folder_.get()) != 0 && errno != EINVAL)
+    const bool folderFlushed = io_.fsync(folder_.get()) == 0 || errno == EINVAL;
+    if (!photoFlushed)
+        return errnoText(photoError);
+    if (!folderFlushed)
         return errnoText(errno);
     return std::nullopt;
 }

@@ -586,6 +586,38 @@ TEST_F(CardCopy, APhotoInPlaceWhoseFlushFailsIsSavedWithAWarning) {
     EXPECT_EQ(folderContents(camera).size(), 1u);
 }
 
+#ifndef _WIN32
+// vfat's rename writes the new entry without the photo's cluster and size: until the renamed
+// file itself is flushed, a card pulled after "saved" holds an empty photo. Every way of
+// publishing flushes it, and the folder after it even when the photo's flush failed.
+TEST_F(CardCopy, ThePublishedPhotoIsFlushedThenItsFolder) {
+    const struct {
+        const char* publication;
+        int renameError, linkError;
+        Fault flushAfterPublication;
+    } cases[] = {
+        {"exclusive rename", 0, 0, Fault::None},
+        {"hard link", EINVAL, 0, Fault::None},
+        {"rename under the folder lock", EINVAL, EPERM, Fault::None},
+        {"flush refused", 0, 0, Fault::Io},
+    };
+    int photo = 0;
+    for (const auto& c : cases) {
+        io.flushes.clear();
+        io.renameNoReplaceError = c.renameError;
+        io.linkError = c.linkError;
+        io.publishedFlushFault = c.flushAfterPublication;
+        const std::string name = "KC44444" + std::to_string(++photo) + ".JPG";
+        const CopyOutcome outcome = transfer(source("p.jpg", c.publication), "F", {name});
+        EXPECT_EQ(readFile(camera / name), c.publication);
+        EXPECT_EQ(outcome.warning.empty(), c.flushAfterPublication == Fault::None)
+            << c.publication << ": " << outcome.warning;
+        EXPECT_EQ(io.flushes, (std::vector<std::string>{"file", "photo", "folder"}))
+            << c.publication;
+    }
+}
+#endif
+
 #ifdef _WIN32
 // A virus scanner or a thumbnailer holds a new file for a moment.
 TEST_F(CardCopy, PublishingWaitsBrieflyForAFileHeldByAnotherProgram) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // The real system calls, with the failures of the plan switched on.
 class FaultyIo : public PosixIo, public FaultPlan {
@@ -54,6 +55,8 @@ public:
         if (createFault != Fault::None && (flags & O_CREAT))
             return fail(createFault);
         const int fd = PosixIo::openAt(dirFd, name, flags, mode);
+        if (fd >= 0 && (flags & O_CREAT))
+            published_ = false;
         const std::lock_guard lock(temporariesMutex_);
         if (fd >= 0 && std::string(name).starts_with("PL"))
             temporaries_.insert(fd);
@@ -131,15 +134,21 @@ public:
         return result;
     }
 
-    // The file is flushed before it is published, its folder after.
+    // What was flushed, in order: "file" before the photo is published, "photo" and "folder"
+    // after.
+    std::vector<std::string> flushes;
+
+    // The file is flushed before it is published; the photo and its folder after.
     int fsync(int fd) override {
         struct stat info {};
         const bool folder = PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-        const Fault fault = folder ? publishedFlushFault : flushFault;
+        const bool afterPublication = folder || published_;
+        flushes.push_back(folder ? "folder" : published_ ? "photo" : "file");
+        const Fault fault = afterPublication ? publishedFlushFault : flushFault;
         if (fault != Fault::None)
             return fail(fault);
         const int result = PosixIo::fsync(fd);
-        if (!folder && afterFileFlush)
+        if (!afterPublication && afterFileFlush)
             afterFileFlush();
         return result;
     }
@@ -151,7 +160,13 @@ public:
             return fail(fault);
         if (renameNoReplaceError != 0)
             return fail(renameNoReplaceError);
-        return PosixIo::renameNoReplace(dirFd, from, to);
+        return published(PosixIo::renameNoReplace(dirFd, from, to));
+    }
+
+    // Also the repair of what a killed transfer left, which publishes nothing of this one.
+    int renameAt(int dirFd, const char* from, const char* to) override {
+        const int result = PosixIo::renameAt(dirFd, from, to);
+        return std::string(from).starts_with("PL") ? published(result) : result;
     }
 
     int close(int fd) override {
@@ -164,10 +179,15 @@ public:
     }
 
     int linkAt(int dirFd, const char* from, const char* to) override {
-        return linkError != 0 ? fail(linkError) : PosixIo::linkAt(dirFd, from, to);
+        return linkError != 0 ? fail(linkError) : published(PosixIo::linkAt(dirFd, from, to));
     }
 
 private:
+    int published(int result) {
+        published_ = published_ || result == 0;
+        return result;
+    }
+
     static int fail(int error) {
         errno = error;
         return -1;
@@ -200,6 +220,7 @@ private:
     }
 
     int reads_ = 0;
+    bool published_ = false;
     // The card is read back on a thread of its own.
     bool isTemporary(int fd) {
         const std::lock_guard lock(temporariesMutex_);
