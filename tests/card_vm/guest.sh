@@ -1,0 +1,46 @@
+# Sourced in the guest before the test's script: the card as a user's desktop mounts it, and
+# one press of 実行 on it. The card is /dev/card; results go to the console and to /out.
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# As udisks mounts a FAT card for a desktop user, unless other options are given.
+mount_card() {
+    local type=${1:-vfat} options=${2:-}
+    if [ -z "$options" ]; then
+        case "$type" in
+        vfat) options=uid=0,gid=0,shortname=mixed,dmask=0077,utf8=1,showexec,flush ;;
+        *) options=uid=0,gid=0,dmask=0077,iocharset=utf8 ;;
+        esac
+    fi
+    mount -t "$type" -o "$options" /dev/card /card || fail "could not mount the card as $type"
+}
+
+unmount_card() {
+    umount /card || fail "could not unmount the card"
+}
+
+# Drive LETTER is the card's mount point, as the program maps letters on Linux.
+map_drive() {
+    local letter=$1 folder=${2:-/card}
+    mkdir -p "$HOME/.config/pelmarok/drives"
+    ln -sfn "$folder" "$HOME/.config/pelmarok/drives/$letter"
+}
+
+# One press of 実行: transfer SOURCE LETTER [KILL_STEP]. Prints the tool's answer; its status
+# is the tool's.
+transfer() {
+    PELMAROK_KILL_AT=${3:-} transfer_tool "$1" "$2"
+}
+
+# The name of the photo a transfer's answer names.
+saved_name() {
+    echo "$1" | sed -n 's/^\(KC[1-4]\{6\}\.JPG\)という名前で保存しました。.*/\1/p' | head -n 1
+}
+
+# A file of SIZE bytes (with a K or M suffix) of random bytes.
+random_file() {
+    head -c "$2" /dev/urandom >"$1"
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# On the kernel's own vfat, as a phone reads the card: a saved photo is the 8.3 entry
+# KCdddddd JPG with no long-name entry, dated as its source, and the card stays clean.
+#   photo_entries.sh TRANSFER_TOOL
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+tool=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for command in mkfs.fat fsck.fat mmd python3; do
+    command -v "$command" >/dev/null || fail "$command is not installed"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A 2 GB miniSD as a phone formats it, sparse.
+truncate -s 1960M "$work/card.img"
+mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
+mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
+
+cat >"$work/guest_script.sh" <<'GUEST'
+mount_card vfat
+map_drive f
+random_file /tmp/photo.jpg 3000000
+touch -d "2026-12-18 10:20:30" /tmp/photo.jpg
+answer=$(transfer /tmp/photo.jpg F) || fail "transfer: $answer"
+echo "$answer"
+name=$(saved_name "$answer")
+[ -n "$name" ] || fail "no photo named in: $answer"
+cmp /tmp/photo.jpg "/card/DCIM/100KKC24/$name" || fail "$name differs from its source"
+unmount_card
+echo "$name" >/out/name
+GUEST
+
+status=0
+bash "$here/run_guest.sh" --card "$work/card.img" --script "$work/guest_script.sh" \
+    --bin "$tool" --out "$work/out" || status=$?
+((status == 0)) || exit "$status"
+name=$(cat "$work/out/name")
+entries=$(python3 "$here/fat_entries.py" "$work/card.img" DCIM/100KKC24)
+echo "$entries"
+stored="${name%.JPG} JPG"
+grep -q "^$stored - 2026-12-18 10:20:30 [0-9]* 3000000\$" <<<"$entries" ||
+    fail "no plain 8.3 entry '$stored' dated 2026-12-18 10:20:30 of 3000000 bytes"
+[[ $(wc -l <<<"$entries") == 1 ]] || fail "the folder holds more than the photo"
+fsck.fat -n "$work/card.img" || fail "fsck.fat finds the card damaged"
+echo "saved as the 8.3 entry $stored; fsck.fat is clean"
