@@ -78,10 +78,12 @@ void Form1Procedures::transferFinished(bool letterJustMapped) {
                 return;
             }
             // A phone's card is mounted but its letter not yet mapped: one answer maps it, and
-            // the same click goes on.
+            // the same click goes on. The letter is the one that failed, which may be the
+            // source's own.
             const bool noCardThere = error.failure() == TransferFailure::DriveNotFound ||
                                      error.failure() == TransferFailure::CardNotInserted;
-            if (noCardThere && !letterJustMapped && services_.drives.offer(fields.Text2.text())) {
+            if (noCardThere && !letterJustMapped && error.letter() != 0 &&
+                services_.drives.offer(std::string(1, error.letter()))) {
                 startTransfer(true);
                 return;
             }

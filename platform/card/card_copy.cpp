@@ -102,7 +102,8 @@ private:
         case CardFault::InUse:
             return transfer_errors::sourceInUse(sourceText_);
         case CardFault::DriveNotFound:
-            return driveNotFound(failure);
+            return transfer_errors::sourceDriveNotFound(sourceText_, failure.letter, failure.place,
+                                                        failure.mappable);
         default:
             return transfer_errors::sourceUnreadable(sourceText_, failure.detail);
         }

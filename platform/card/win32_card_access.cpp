@@ -54,8 +54,13 @@ std::uint64_t Win32CardAccess::openSource(const std::string& source) {
         throw CardFailed(CardFault::NotFound);
     const std::wstring path = widen(source);
     const DWORD attributes = io_.fileAttributes(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        throw win32SourceFailure(::GetLastError());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        // A file on a drive that is not there is told as the drive, as the card's drive is.
+        if (startsWithDriveLetter(source))
+            requireDrive(source[0]);
+        throw win32SourceFailure(error);
+    }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         throw CardFailed(CardFault::NotAFile);
     input_.reset(io_.createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -95,11 +100,7 @@ void Win32CardAccess::openCameraFolder(const DrivePath& folder) {
     for (const std::string& name : folder.components)
         path += "\\" + name;
     folder_ = widen(path);
-    if (io_.fileAttributes(root_.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        CardFailed missing(CardFault::DriveNotFound);
-        missing.letter = folder.letter;
-        throw missing;
-    }
+    requireDrive(folder.letter);
     const std::size_t last = folder.components.empty() ? 0 : folder.components.size() - 1;
     path = drive;
     for (std::size_t depth = 0; depth < folder.components.size(); ++depth) {
@@ -125,6 +126,15 @@ void Win32CardAccess::openCameraFolder(const DrivePath& folder) {
             throw failure;
         }
     }
+}
+
+void Win32CardAccess::requireDrive(char letter) {
+    const std::wstring root = widen(std::string(1, letter) + ":\\");
+    if (io_.fileAttributes(root.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    CardFailed missing(CardFault::DriveNotFound);
+    missing.letter = letter;
+    throw missing;
 }
 
 // FAT (FAT12, FAT16, FAT32, named "FAT" or "FAT32") holds files of less than 4 GiB; exFAT has

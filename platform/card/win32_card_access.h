@@ -55,6 +55,8 @@ public:
     std::optional<std::string> confirm() override;
 
 private:
+    // Throws DriveNotFound where the letter names no drive.
+    void requireDrive(char letter);
     std::wstring inFolder(const std::string& name) const;
     bool isPlainFile(const std::wstring& path);
 

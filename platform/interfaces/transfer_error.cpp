@@ -104,16 +104,37 @@ TransferError linkLoop(const std::string& path) {
             quoted(path) + "はシンボリックリンクが循環しているため、開けません。"};
 }
 
-TransferError driveNotFound(char letter, const std::string& missingTarget, bool mappable) {
+namespace {
+
+std::string driveNotFoundDetails(char letter, const std::string& missingTarget, bool mappable) {
     const std::string drive = "ドライブ " + std::string(1, letter);
-    std::string message = drive + " が見つかりません。miniSDが差し込まれているか、"
-                                  "ドライブ文字が正しいか確かめてください。";
+    std::string message;
     if (!missingTarget.empty())
         message += "\n" + drive + " は" + quoted(missingTarget) +
                    "を指していますが、そのフォルダーがありません。";
     if (mappable)
         message += "\nもう一度「実行」を押すと、" + drive + " として使うminiSDを選べます。";
-    return {TransferFailure::DriveNotFound, message};
+    return message;
+}
+
+} // namespace
+
+TransferError driveNotFound(char letter, const std::string& missingTarget, bool mappable) {
+    return {TransferFailure::DriveNotFound,
+            "ドライブ " + std::string(1, letter) +
+                " が見つかりません。miniSDが差し込まれているか、ドライブ文字が正しいか確かめて"
+                "ください。" +
+                driveNotFoundDetails(letter, missingTarget, mappable),
+            letter};
+}
+
+TransferError sourceDriveNotFound(const std::string& source, char letter,
+                                  const std::string& missingTarget, bool mappable) {
+    return {TransferFailure::DriveNotFound,
+            "ファイル" + quoted(source) + "のドライブ " + std::string(1, letter) +
+                " が見つかりません。ドライブ文字が正しいか確かめてください。" +
+                driveNotFoundDetails(letter, missingTarget, mappable),
+            letter};
 }
 
 TransferError invalidDestination(const std::string& destination) {
@@ -163,7 +184,8 @@ TransferError cameraFolderIsFile(const std::string& folder) {
 TransferError cardNotInserted(char letter, const std::string& mountPoint) {
     return {TransferFailure::CardNotInserted,
             "ドライブ " + std::string(1, letter) + "（" + mountPoint +
-                "）にminiSDが入っていません。miniSDを差し込んでから、もう一度お試しください。"};
+                "）にminiSDが入っていません。miniSDを差し込んでから、もう一度お試しください。",
+            letter};
 }
 
 TransferError tooLargeForCard(const std::string& source, const std::string& fileSystem) {

@@ -32,13 +32,16 @@ std::string_view failureName(TransferFailure failure);
 // what() is the Japanese message shown to the user; it names the path concerned.
 class TransferError : public std::runtime_error {
 public:
-    TransferError(TransferFailure failure, const std::string& message)
-        : std::runtime_error(message), failure_(failure) {}
+    TransferError(TransferFailure failure, const std::string& message, char letter = 0)
+        : std::runtime_error(message), failure_(failure), letter_(letter) {}
 
     TransferFailure failure() const { return failure_; }
+    // The drive letter that named nothing, for the failures of a drive; 0 for the others.
+    char letter() const { return letter_; }
 
 private:
     TransferFailure failure_;
+    char letter_;
 };
 
 namespace transfer_errors {
@@ -54,6 +57,9 @@ TransferError linkLoop(const std::string& path);
 // map the letter when asked again.
 TransferError driveNotFound(char letter, const std::string& missingTarget = {},
                             bool mappable = false);
+// The same for the drive a source path was typed with ("G:\写真\a.jpg").
+TransferError sourceDriveNotFound(const std::string& source, char letter,
+                                  const std::string& missingTarget = {}, bool mappable = false);
 TransferError invalidDestination(const std::string& destination);
 // A drive typed with a colon of its own, or in full width.
 TransferError driveTypedOddly(const std::string& destination, char letter);

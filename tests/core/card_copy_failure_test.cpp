@@ -49,6 +49,15 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
             EXPECT_EQ(std::string(error.what()).find("KC123413"), std::string::npos)
                 << "quotes a photo name that was never made: " << error.what();
         }
+        // The letter the window offers to map is the one the message names.
+        if (error.failure() == TransferFailure::DriveNotFound ||
+            error.failure() == TransferFailure::CardNotInserted) {
+            EXPECT_NE(std::string(error.what()).find("ドライブ " + std::string(1, error.letter())),
+                      std::string::npos)
+                << error.letter() << ": " << error.what();
+        } else {
+            EXPECT_EQ(error.letter(), 0) << error.what();
+        }
         if (GetParam().detail != nullptr) {
             EXPECT_NE(std::string(error.what()).find(GetParam().detail), std::string::npos)
                 << error.what();
@@ -185,6 +194,12 @@ std::vector<FailureCase> failureCases() {
                     [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{largeSource(card).first, std::string("G")};
                     }},
+        // Both systems name the source's own drive, not the drive field's.
+        FailureCase{"source on an unmapped drive", TransferFailure::DriveNotFound, Names::Source,
+                    [](CardTest&, FaultyPlatformIo&) {
+                        return std::pair<std::string, std::string>{"G:\\写真\\a.jpg", "F"};
+                    },
+                    "のドライブ G が見つかりません"},
         FailureCase{"drive text with colon", TransferFailure::InvalidDestination,
                     Names::Destination,
                     [](CardTest& card, FaultyPlatformIo&) {

@@ -258,6 +258,19 @@ TEST_F(MainWindow, AFailureIsShownAndAnUnmappedLetterIsOfferedOnce) {
     EXPECT_EQ(messages.errors.size(), 2u);
 }
 
+// A source typed with a drive letter that names nothing: that letter is offered, not the
+// drive field's.
+TEST_F(MainWindow, TheLetterOfferedIsTheOneThatFailed) {
+    window.record.Text1.setText("G:\\写真\\a.jpg");
+    copy.failure = transfer_errors::sourceDriveNotFound("G:\\写真\\a.jpg", 'G', {}, true);
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    finishCopy();
+    EXPECT_EQ(drives.offered, std::vector<std::string>{"G"});
+    ASSERT_EQ(messages.errors.size(), 1u);
+    EXPECT_NE(messages.errors[0].find("ドライブ G"), std::string::npos) << messages.errors[0];
+}
+
 TEST_F(MainWindow, ACopyWithADoubtIsConfirmedWithAWarning) {
     copy.warning = "カードが書き込みを確認しませんでした。";
     procedures.deliver(&Form1Procedures::Command1_Click);

@@ -481,6 +481,49 @@ private slots:
         }
     }
 
+    void aSourcesUnmappedLetterIsTheOneOffered_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes: the photo comes from that card") << true;
+        QTest::newRow("no: the answer names the source's drive") << false;
+    }
+
+    // The source typed with a letter that names nothing, the drive field naming the card: the
+    // question maps the source's letter, and drive F stays as it was.
+    void aSourcesUnmappedLetterIsTheOneOffered() {
+        QFETCH(bool, yes);
+        const auto letter = root.path() / "drives" / "g";
+        std::filesystem::remove(letter);
+        const auto other = root.path() / "media" / "OTHER";
+        std::filesystem::remove_all(other);
+        std::filesystem::create_directories(other / "DCIM" / "100KKC24");
+        std::filesystem::create_directories(other / "写真");
+        writeFile(other / "写真" / "hana.jpg", "photo on the other card");
+        volumes = {{other, "OTHER"}};
+        messages.answers = {yes ? std::optional<int>(0) : std::nullopt};
+        field("Text1")->setText(QString::fromUtf8("G:\\写真\\hana.jpg"));
+        field("Text2")->setText("F");
+        execute();
+
+        QCOMPARE(shown(messages.questions),
+                 QStringList{QString::fromUtf8("ドライブ G として「OTHER（%1）」を使いますか？")
+                                 .arg(QString::fromStdString(other.string()))});
+        QCOMPARE(std::filesystem::read_symlink(root.path() / "drives" / "f"),
+                 root.path() / "card");
+        if (yes) {
+            QCOMPARE(shown(messages.errors).join("\n"), QString());
+            QCOMPARE(std::filesystem::read_symlink(letter), other);
+            QCOMPARE(cameraFolder(), (std::map<std::string, std::string>{
+                                         {"KC432143.JPG", "photo on the other card"}}));
+        } else {
+            QCOMPARE(shown(messages.errors).size(), 1);
+            QVERIFY2(shown(messages.errors)[0].startsWith(
+                         QString::fromUtf8("ファイル「G:\\写真\\hana.jpg」のドライブ G が")),
+                     qPrintable(shown(messages.errors)[0]));
+            QVERIFY(!std::filesystem::is_symlink(std::filesystem::symlink_status(letter)));
+            QCOMPARE(cameraFolder(), (std::map<std::string, std::string>{}));
+        }
+    }
+
     void withNoCardFoundTheLetterMapsToTheFolderChosen_data() {
         QTest::addColumn<QString>("chosen"); // below the card's folder
         QTest::addColumn<bool>("mapped");
