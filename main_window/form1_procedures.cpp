@@ -34,6 +34,14 @@ bool Form1Procedures::closeRequested() {
     return false;
 }
 
+bool Form1Procedures::closeRequestedByInstaller() {
+    if (!transfer_)
+        return true;
+    closeAfterCopy_ = true;
+    transfer_->cancel();
+    return false;
+}
+
 // A copy held in the system by a card that does not answer cannot be waited for: what it leaves
 // is cleared by the next transfer, as after a power cut.
 void Form1Procedures::cancelBeforeTheEnd() {

@@ -48,6 +48,9 @@ public:
     // closes once the card is as it was, or the program ends soon all the same when the card
     // does not answer.
     bool closeRequested();
+    // The same asked by the program's installer, which bounds its own wait: the window closes
+    // once the cancelled copy has taken its temporary away, however long the card takes.
+    bool closeRequestedByInstaller();
 
     // True while a transfer's copy runs; the window then starts nothing else.
     bool isCopying() const { return transfer_ != nullptr; }

@@ -11,6 +11,8 @@ Form1Win32::Form1Win32(PlatformServices services)
               .timer = [this](const std::string&) { procedures_.timerFired(); },
               .cancel = [this] { procedures_.cancelCopy(); },
               .closeRequested = [this] { return procedures_.closeRequested(); },
+              .closeRequestedByInstaller =
+                  [this] { return procedures_.closeRequestedByInstaller(); },
               // Closing the main window ends the program.
               .destroyed = [] { PostQuitMessage(0); },
           }),

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_services.h"
 
 #include "platform/text/text_conversion.h"
+#include "platform/win32/win32_window.h"
 
 // The dialog headers want the system's types first.
 #include <windows.h>
@@ -13,7 +14,11 @@ namespace {
 
 int box(const std::string& text, UINT kind) {
     const std::wstring title = widen(std::string(ApplicationTitle));
-    return MessageBoxW(GetActiveWindow(), widen(text).c_str(), title.c_str(), kind | MB_TASKMODAL);
+    // Owned by the main window, so that it stays above it and shows its icon; with none yet, it
+    // holds the whole program.
+    const HWND owner = Win32Window::mainWindow();
+    return MessageBoxW(owner, widen(text).c_str(), title.c_str(),
+                       kind | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
 }
 
 std::wstring picturesFolder() {
@@ -63,7 +68,7 @@ void Win32CommonDialog::ShowOpen() {
     const std::wstring start = lastFolder_.empty() ? picturesFolder() : lastFolder_;
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetActiveWindow();
+    dialog.hwndOwner = Win32Window::mainWindow();
     dialog.lpstrFile = chosen.data();
     dialog.nMaxFile = static_cast<DWORD>(chosen.size());
     dialog.lpstrInitialDir = start.empty() ? nullptr : start.c_str();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-// The system's message boxes, owned by the active window.
+// The system's message boxes, owned by the main window.
 class Win32MessageBox : public MessageBoxes {
 public:
     void show(const std::string& text) override;

@@ -41,7 +41,27 @@ void registerClass() {
     (void)registered;
 }
 
+BOOL CALLBACK takeMainWindow(HWND window, LPARAM found) {
+    wchar_t type[32] = {};
+    if (GetClassNameW(window, type, 32) == 0 || std::wstring(type) != windowClass ||
+        GetMenu(window) == nullptr)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
 } // namespace
+
+UINT Win32Window::closeRequestMessage() {
+    static const UINT message = RegisterWindowMessageW(L"PelmarokCloseRequestedByInstaller");
+    return message;
+}
+
+HWND Win32Window::mainWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), takeMainWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 class Win32Window::ControlText : public TextSlot {
 public:
@@ -92,9 +112,14 @@ Win32Window::Win32Window(const WindowDescription& description, Events events)
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::procedure));
     dpi_ = dpiOf(window_);
     if (!splash) {
-        HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"IDI_PELMAROK");
-        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        // Each size from its own picture in the icon file; LoadIconW would scale the large one.
+        const auto icon = [](int width, int height) {
+            return reinterpret_cast<LPARAM>(LoadImageW(GetModuleHandleW(nullptr), L"IDI_PELMAROK",
+                                                       IMAGE_ICON, GetSystemMetrics(width),
+                                                       GetSystemMetrics(height), LR_SHARED));
+        };
+        SendMessageW(window_, WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
     }
     if (description.background)
         windowGround_ = CreateSolidBrush(colour(*description.background));
@@ -354,6 +379,12 @@ LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM w, LPA
     }
     if (self == nullptr)
         return DefWindowProcW(window, message, w, l);
+    if (message == closeRequestMessage()) {
+        // Answered at once; the window closes later, after its copy.
+        if (!self->events_.closeRequestedByInstaller || self->events_.closeRequestedByInstaller())
+            self->destroy();
+        return closeRequestHeard;
+    }
     return self->handle(message, w, l);
 }
 

@@ -22,6 +22,9 @@ public:
         std::function<void()> cancel = {};
         // The close box or Alt+F4: true lets the window close.
         std::function<bool()> closeRequested = {};
+        // The program's installer asks it to end (closeRequestMessage): true lets the window
+        // close now.
+        std::function<bool()> closeRequestedByInstaller = {};
         // The window is gone.
         std::function<void()> destroyed = {};
     };
@@ -32,6 +35,13 @@ public:
     Win32Window& operator=(const Win32Window&) = delete;
 
     HWND handle() const { return window_; }
+    // The program's main window (the one with a menu bar), which owns its boxes and dialogs;
+    // null while only the splash is up.
+    static HWND mainWindow();
+    // What the installer sends a window of the program to make it end, and the answer that
+    // says the program heard it (earlier versions answer 0, and are sent WM_CLOSE).
+    static UINT closeRequestMessage();
+    static constexpr LRESULT closeRequestHeard = 1;
     HWND control(const std::string& name) const;
     TextSlot& text(const std::string& control);
     IntervalSlot& timer(const std::string& name);

@@ -5,4 +5,10 @@
 Form2Win32::Form2Win32(std::function<void()> showMainWindow)
     : showMainWindow_(std::move(showMainWindow)),
       window_(Form2Description(),
-              {.timer = [this](const std::string&) { procedures_.Timer1_Timer(); }}) {}
+              {.timer = [this](const std::string&) { procedures_.Timer1_Timer(); },
+               // Before the main window exists, the installer's request ends the program.
+               .closeRequestedByInstaller =
+                   [] {
+                       PostQuitMessage(0);
+                       return false;
+                   }}) {}

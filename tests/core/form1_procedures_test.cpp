@@ -236,6 +236,32 @@ TEST_F(MainWindow, ASilentCardIsSaidToBeSilentAndACloseEndsTheProgramAllTheSame)
     EXPECT_TRUE(runWindowUntil([&] { return !patient.isCopying(); }));
 }
 
+// The installer bounds its own wait, and its close must not leave the temporary behind.
+TEST_F(MainWindow, TheInstallersCloseWaitsForTheCancelHoweverLongTheCardTakes) {
+    using std::chrono::milliseconds;
+    Form1Procedures patient{
+        {random, copy, kk, messages, end, drives}, window, {milliseconds(50), milliseconds(20)}};
+    copy.ignoresCancel = true;
+    patient.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    EXPECT_FALSE(patient.closeRequestedByInstaller());
+    EXPECT_EQ(window.record.Label3.text(), "取り消しています…");
+    for (int i = 0; i < 200; ++i) {
+        window.windowThread.runPosted();
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    EXPECT_EQ(end.endsNow, 0) << "ended while the copy still held its temporary";
+    EXPECT_EQ(window.closes, 0);
+    copy.release();
+    for (int i = 0; i < 5000 && window.closes == 0; ++i) {
+        window.windowThread.runPosted();
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_EQ(end.endsNow, 0);
+    EXPECT_TRUE(patient.closeRequestedByInstaller());
+}
+
 TEST_F(MainWindow, AFailureIsShownAndAnUnmappedLetterIsOfferedOnce) {
     copy.failure = transfer_errors::driveNotFound('F');
     procedures.deliver(&Form1Procedures::Command1_Click);

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine, in an X server: a silent install puts the program and its
-# Start-menu entries in place, the entry starts the program as Windows starts it (the splash
-# shows), and a silent uninstall while the program runs closes it and takes everything away.
-# installer.sh BUILD WINE
+# The Windows installer under Wine, in an X server, silent as an administrator runs it: the
+# install puts the program, its Start-menu entries and its registry entry in place; setup and
+# uninstaller carry their version records; the entry starts the program as Windows starts it; an
+# upgrade over a running copy returns only once that copy's process has ended; an uninstall
+# during a slow copy lets the copy cancel, so no temporary is left on the card, and leaves
+# nothing in the registry.
+# installer.sh BUILD WINE SLOW_CARD_LIBRARY
 set -euo pipefail
-build=$1 wine=$2
+build=$1 wine=$2 slow_card=$3
 here=$(dirname "$0")
 source "$here/wine_prefix.sh"
 source "$here/../e2e/x11_helpers.sh"
@@ -27,8 +30,27 @@ grep -q MUI_PAGE_LICENSE "$script" && fail "the installer shows a licence page w
 program="$WINEPREFIX/drive_c/Program Files/Pelmarok"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pelmarok"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelmarok'
-# The exit codes prove nothing; the files and the registry do. Wine returns when the installer
-# ends; the uninstaller runs on as a copy of itself, so its work is waited for.
+uninstaller='C:\Program Files\Pelmarok\Uninstall.exe'
+camera="$cards/f/DCIM/100KKC24"
+# Wine returns when the installer ends; the uninstaller runs on as a copy of itself, so its
+# work is waited for: until the program's folder has gone.
+uninstall_silently() {
+    "$wine" "$uninstaller" /S || true
+    for _ in $(seq 600); do [[ -e "$program" ]] || return 0; sleep 0.05; done
+    fail "still installed 30 s after the uninstaller started: $(ls "$program")"
+}
+# A process that has ended but is not yet reaped is a zombie: ended all the same.
+still_runs() {
+    [[ -r "/proc/$1/stat" ]] && [[ "$(sed 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f1)" != Z ]]
+}
+main_windows() {
+    local id
+    for id in $(visible_windows ""); do
+        [[ "$(window_title "$id")" == "DORVANTIK　Pelmarok" ]] && echo "$id"
+    done
+    return 0
+}
+# The exit codes prove nothing; the files and the registry do.
 "$wine" "${installer[0]}" /S || true
 cmp "$build/pelmarok.exe" "$program/pelmarok.exe" || fail "pelmarok.exe not installed"
 [[ -f "$menu/Pelmarok.lnk" ]] || fail "no Start-menu entry"
@@ -36,7 +58,40 @@ cmp "$build/pelmarok.exe" "$program/pelmarok.exe" || fail "pelmarok.exe not inst
 [[ ! -e "$menu/Uninstall.lnk" ]] || fail "an English uninstall entry"
 [[ -z "$(find "$WINEPREFIX/drive_c/users" -name Pelmarok.lnk -path '*Desktop*')" ]] ||
     fail "a desktop shortcut that was not asked for"
-"$wine" reg query "$uninstall_key" >/dev/null 2>&1 || fail "not listed among installed programs"
+
+# Listed among the installed programs as Windows reads the entry: numbers as numbers.
+entry=$("$wine" reg query "$uninstall_key" 2>/dev/null | tr -d '\r') ||
+    fail "not listed among installed programs"
+value_is() {
+    grep -qE "^ +$1 +$2 +$3\$" <<<"$entry" || fail "$1 is not $2 $3 in: $entry"
+}
+value_is DisplayName REG_SZ Pelmarok
+value_is DisplayVersion REG_SZ 1.00
+value_is Publisher REG_SZ DORVANTIK
+value_is InstallLocation REG_SZ 'C:\\Program Files\\Pelmarok'
+value_is DisplayIcon REG_SZ 'C:\\Program Files\\Pelmarok\\pelmarok\.exe'
+value_is UninstallString REG_SZ '"C:\\Program Files\\Pelmarok\\Uninstall\.exe"'
+value_is QuietUninstallString REG_SZ '"C:\\Program Files\\Pelmarok\\Uninstall\.exe" /S'
+value_is NoModify REG_DWORD 0x1
+value_is NoRepair REG_DWORD 0x1
+size=$(sed -n 's/^ *EstimatedSize *REG_DWORD *0x\([0-9a-f]*\)$/\1/p' <<<"$entry")
+[[ -n "$size" ]] || fail "no EstimatedSize as a number in: $entry"
+installed_kib=$(du -k --apparent-size -s "$program" | cut -f1)
+((0x$size >= installed_kib * 9 / 10 && 0x$size <= installed_kib * 11 / 10)) ||
+    fail "EstimatedSize is $((0x$size)) KiB for $installed_kib KiB installed"
+echo "installed silently and listed as Windows lists a program"
+
+# What the shell's Properties show of the setup and of the uninstaller.
+for each in "Z:${installer[0]//\//\\}" "$uninstaller"; do
+    record=$("$wine" "$build/tests/version_record.exe" "$each" | tr -d '\r') ||
+        fail "$each: $record"
+    for line in Language=0411 FixedFileVersion=1.0.0.0 CompanyName=DORVANTIK ProductName=Pelmarok \
+        ProductVersion=1.00 FileVersion=1.00; do
+        grep -qxF "$line" <<<"$record" || fail "$each has no $line in its version record: $record"
+    done
+    grep -q '^FileDescription=Pelmarok の' <<<"$record" || fail "$each is not described: $record"
+done
+echo "setup and uninstaller carry their version records"
 
 # The entry starts the program as the shell does: the splash shows, then the main window.
 "$wine" start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Pelmarok\\Pelmarok.lnk"
@@ -44,11 +99,50 @@ wait_for_window "" Form2 20 >/dev/null || fail "the Start-menu entry did not sta
 wait_for_window "" "DORVANTIK　Pelmarok" 20 >/dev/null || fail "no main window from the entry"
 echo "the Start-menu entry starts the program"
 
-# Uninstalled while it runs: the program is closed, and nothing of it is left.
-"$wine" "C:\\Program Files\\Pelmarok\\Uninstall.exe" /S || true
-for _ in $(seq 300); do [[ -e "$program" ]] || break; sleep 0.1; done
-[[ -z "$(wait_for_window "" "DORVANTIK　Pelmarok" 1)" ]] || fail "the program still shows after uninstalling"
-[[ ! -e "$program" ]] || fail "left after uninstalling: $(ls -R "$program")"
+# A silent upgrade over the running copy: setup returns only once that process has ended
+# (Wine lets a running program's file be opened for writing, so a free file proves nothing),
+# with the program in place and nothing of the earlier entry doubled.
+"$wine" "C:\\Program Files\\Pelmarok\\pelmarok.exe" &
+running=$!
+# Two copies, the one from the entry and this one, each with its main window.
+for _ in $(seq 600); do
+    (($(main_windows | wc -l) == 2)) && break
+    sleep 0.05
+done
+(($(main_windows | wc -l) == 2)) || fail "the second copy shows no window: $(main_windows)"
+"$wine" "${installer[0]}" /S || true
+still_runs "$running" && fail "the upgrade returned while the running copy still ran"
+running=
+[[ -z "$(wait_for_window "" "DORVANTIK　Pelmarok" 1)" ]] || fail "a copy still shows after the upgrade"
+cmp "$build/pelmarok.exe" "$program/pelmarok.exe" || fail "pelmarok.exe not in place after the upgrade"
+[[ "$(ls "$menu")" == $'Pelmarok.lnk\nPelmarokのアンインストール.lnk' ]] ||
+    fail "the Start-menu entries after the upgrade: $(ls "$menu")"
+echo "a silent upgrade closed the running copy, waited for its end, and replaced it"
+
+# Uninstalled during a copy onto a card so slow that each chunk takes longer than a close
+# request waits for its cancel: the program cancels the copy, which takes the
+# temporary away, and only then ends; the uninstall goes on after that.
+head -c $((16 * 1024 * 1024)) /dev/urandom >"$sources/large.jpg"
+LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$cards" SLOW_CARD_MS=2500 \
+    "$wine" "C:\\Program Files\\Pelmarok\\pelmarok.exe" &
+running=$!
+main=$(wait_for_window "" "DORVANTIK　Pelmarok" 30) || fail "no main window for the copy"
+bar=$(menu_height "$main")
+click_at "$main" 100 $((bar + 17))
+xdotool key End shift+Home
+xdotool type --delay 2 "Z:${sources//\//\\}\\large.jpg"
+click_at "$main" 132 $((bar + 56))
+wait_for_copy_start "$camera" || fail "the copy did not start; on the card: $(ls -A "$camera")"
+uninstall_silently
+still_runs "$running" && fail "the program still runs after the uninstall"
+running=
+[[ -z "$(ls -A "$camera")" ]] || fail "the uninstall during a copy left on the card: $(ls -lA "$camera")"
 [[ ! -e "$menu" ]] || fail "the Start-menu entries are left"
+echo "a silent uninstall during a copy let it cancel: the card is as it was"
+
+# Nothing of the program is left in the registry, not even its maker's empty key.
 "$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "still listed among installed programs"
-echo "installed, started from its entry, and uninstalled while running, cleanly"
+for key in 'HKLM\Software\DORVANTIK' 'HKLM\Software\Wow6432Node\DORVANTIK' 'HKCU\Software\DORVANTIK'; do
+    "$wine" reg query "$key" >/dev/null 2>&1 && fail "left in the registry: $key"
+done
+echo "uninstalled: nothing left in the registry"
