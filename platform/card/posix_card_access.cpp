@@ -9,7 +9,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -87,9 +86,9 @@ std::uint64_t PosixCardAccess::openSource(const std::string& text) {
         throw posixSourceFailure(errno);
     if (!S_ISREG(sourceInfo_.st_mode))
         throw CardFailed(CardFault::NotAFile);
-    const int flags = ::fcntl(input_.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(input_.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // A regular file's reads never wait, so this only tidies the descriptor: its failure is
+    // no failure of the copy.
+    io_.setBlocking(input_.get());
     return static_cast<std::uint64_t>(sourceInfo_.st_size);
 }
 
@@ -123,7 +122,9 @@ void PosixCardAccess::openCameraFolder(const DrivePath& folder) {
     FileDescriptor rootFd(io_, io_.open(root.c_str(), O_RDONLY | O_DIRECTORY));
     if (rootFd.get() < 0)
         throw posixFolderFailure(errno, last);
-    folder_.reset(::dup(rootFd.get()));
+    folder_.reset(io_.duplicate(rootFd.get()));
+    if (folder_.get() < 0)
+        throw posixFolderFailure(errno, last);
     for (std::size_t depth = 0; depth < folder.components.size(); ++depth) {
         const std::string& name = folder.components[depth];
         const int child = openChildFolder(folder_.get(), name);
@@ -342,7 +343,7 @@ void PosixCardAccess::lockFolder(CopyProgress& progress) {
             return; // Where the file system has no locks, it has no other transfer's either.
         if (progress.cancelled())
             throw CardFailed(CardFault::Cancelled);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        io_.sleep(std::chrono::milliseconds(5));
     }
 }
 

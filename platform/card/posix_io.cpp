@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 int PosixIo::open(const char* path, int flags) {
@@ -133,6 +134,17 @@ int PosixIo::setDirectReads(int fd, bool direct) {
     return ::fcntl(fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT);
 }
 
+int PosixIo::setBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return -1;
+    return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+int PosixIo::duplicate(int fd) {
+    return ::dup(fd);
+}
+
 ssize_t PosixIo::readAt(int fd, void* buffer, size_t size, off_t offset) {
     return ::pread(fd, buffer, size, offset);
 }
@@ -179,4 +191,8 @@ std::vector<std::string> PosixIo::listFolder(int dirFd) {
     }
     ::closedir(folder);
     return names;
+}
+
+void PosixIo::sleep(std::chrono::milliseconds time) {
+    std::this_thread::sleep_for(time);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -39,6 +40,10 @@ public:
     virtual int cachedPages(int fd, off_t offset, off_t size);
     // Turns reads past the cache (O_DIRECT) on or off; fails where the file system has none.
     virtual int setDirectReads(int fd, bool direct);
+    // Makes reads wait for data again on a file opened with O_NONBLOCK.
+    virtual int setBlocking(int fd);
+    // dup(2).
+    virtual int duplicate(int fd);
     virtual int close(int fd);
     virtual int renameNoReplace(int dirFd, const char* from, const char* to);
     virtual int renameAt(int dirFd, const char* from, const char* to);
@@ -48,4 +53,6 @@ public:
     virtual int lock(int fd, int operation);
     // Names in an open folder; empty when it cannot be read.
     virtual std::vector<std::string> listFolder(int dirFd);
+    // The pause between two tries.
+    virtual void sleep(std::chrono::milliseconds time);
 };

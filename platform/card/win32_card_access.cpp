@@ -265,7 +265,7 @@ ExclusivePublication Win32CardAccess::publishExclusively(const std::string& phot
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
             attempt == publishAttempts)
             throw win32CardFailure(error);
-        ::Sleep(publishRetryMilliseconds);
+        io_.sleep(publishRetryMilliseconds);
     }
 }
 

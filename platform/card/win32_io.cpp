@@ -139,3 +139,7 @@ std::vector<std::wstring> Win32Io::listFolder(const std::wstring& folder) {
     ::FindClose(search);
     return names;
 }
+
+void Win32Io::sleep(DWORD milliseconds) {
+    ::Sleep(milliseconds);
+}

@@ -41,4 +41,6 @@ public:
     virtual BOOL replaceFile(const wchar_t* from, const wchar_t* to);
     // Names in a folder; empty when it cannot be read.
     virtual std::vector<std::wstring> listFolder(const std::wstring& folder);
+    // The pause between two tries.
+    virtual void sleep(DWORD milliseconds);
 };

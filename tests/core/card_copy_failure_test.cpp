@@ -3,6 +3,7 @@
 
 #include <functional>
 #ifndef _WIN32
+#include <cerrno>
 #include <sys/stat.h>
 #endif
 
@@ -255,6 +256,12 @@ std::vector<FailureCase> failureCases() {
                         return std::pair{largeSource(card).first, std::string("H")};
                     },
                     "miniSDが入っていません"},
+        FailureCase{"no descriptor left for the camera folder", TransferFailure::IoError,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.duplicateError = EMFILE;
+                        return largeSource(card);
+                    }},
         FailureCase{"camera folder a link off the card", TransferFailure::CameraFolderNotAFolder,
                     Names::CameraFolder,
                     [](CardTest& card, FaultyPlatformIo&) {

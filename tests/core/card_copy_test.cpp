@@ -625,6 +625,7 @@ TEST_F(CardCopy, PublishingWaitsBrieflyForAFileHeldByAnotherProgram) {
     transfer(source("a.jpg", "photo"));
     EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
     EXPECT_EQ(folderContents(camera).size(), 1u);
+    EXPECT_EQ(io.pauses.size(), 3u) << "one pause before each new try";
 }
 #endif
 

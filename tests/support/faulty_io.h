@@ -26,6 +26,9 @@ public:
     // Bytes of the temporary read back, and how many of them through the cache.
     std::size_t bytesReadBack = 0, bytesReadBackCached = 0;
 
+    // dup fails with this error, as in a process with no descriptor left.
+    int duplicateError = 0;
+
     // Whether the drive's folder is a mounted file system's root, and the mount table's type
     // of the card's file system, where the test says.
     std::optional<bool> mountRoot;
@@ -37,6 +40,10 @@ public:
 
     std::string fileSystemName(int fd) override {
         return fileSystemNameShown.empty() ? PosixIo::fileSystemName(fd) : fileSystemNameShown;
+    }
+
+    int duplicate(int fd) override {
+        return duplicateError != 0 ? fail(duplicateError) : PosixIo::duplicate(fd);
     }
 
     // The names of the files created by opening them.

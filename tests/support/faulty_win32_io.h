@@ -5,6 +5,7 @@
 #include "tests/support/fault_plan.h"
 
 #include <cstdint>
+#include <vector>
 
 // The real Windows calls, with the failures of the plan switched on.
 class FaultyWin32Io : public Win32Io, public FaultPlan {
@@ -88,6 +89,13 @@ public:
         if (result && freeBytes)
             available->QuadPart = *freeBytes;
         return result;
+    }
+
+    // The pauses between two tries, in milliseconds.
+    std::vector<DWORD> pauses;
+    void sleep(DWORD milliseconds) override {
+        pauses.push_back(milliseconds);
+        Win32Io::sleep(milliseconds);
     }
 
     BOOL renameNoReplace(HANDLE file, const std::wstring& to) override {
