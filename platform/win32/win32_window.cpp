@@ -3,6 +3,7 @@
 #include "platform/text/text_conversion.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -388,78 +389,114 @@ LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM w, LPA
     return self->handle(message, w, l);
 }
 
+// Each message the window answers has its own function; the others, and those a function
+// leaves, go to the system's default.
 LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
+    std::optional<LRESULT> answer;
     switch (message) {
     case WM_COMMAND:
-        if (l == 0 && HIWORD(w) == 0) {
-            if (const auto item = menuItems_.find(LOWORD(w));
-                item != menuItems_.end() && events_.menuChosen)
-                events_.menuChosen(item->second);
-            return 0;
-        }
-        if (HIWORD(w) == BN_CLICKED) {
-            if (const auto found = described_.find(reinterpret_cast<HWND>(l));
-                found != described_.end() && found->second->kind == ControlKind::CommandButton &&
-                events_.clicked)
-                events_.clicked(std::string(found->second->name));
-            return 0;
-        }
+        answer = onCommand(w, l);
         break;
     case WM_TIMER:
-        for (auto& [name, timer] : timers_)
-            if (timer->id() == w && events_.timer) {
-                events_.timer(name);
-                return 0;
-            }
+        answer = onTimer(w);
         break;
-    case WM_CTLCOLORSTATIC: {
-        const auto found = described_.find(reinterpret_cast<HWND>(l));
-        if (found == described_.end())
-            break;
-        const ControlDescription& each = *found->second;
-        HDC context = reinterpret_cast<HDC>(w);
-        if (each.foreground)
-            SetTextColor(context, colour(*each.foreground));
-        const auto ground = grounds_.find(found->first);
-        if (ground != grounds_.end()) {
-            SetBkColor(context, colour(*each.background));
-            return reinterpret_cast<LRESULT>(ground->second);
-        }
-        if (windowGround_ != nullptr) {
-            SetBkColor(context, colour(*description_.background));
-            return reinterpret_cast<LRESULT>(windowGround_);
-        }
-        SetBkColor(context, GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    }
+    case WM_CTLCOLORSTATIC:
+        answer = onStaticColours(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
+        break;
     case WM_ERASEBKGND:
-        if (windowGround_ != nullptr) {
-            RECT client;
-            GetClientRect(window_, &client);
-            FillRect(reinterpret_cast<HDC>(w), &client, windowGround_);
-            return 1;
-        }
+        answer = onEraseBackground(reinterpret_cast<HDC>(w));
         break;
     case WM_SETCURSOR:
-        if (busy_) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-            return TRUE;
-        }
+        answer = onSetCursor();
         break;
-    case WM_DPICHANGED: {
-        dpi_ = HIWORD(w);
-        layOut();
-        const RECT* suggested = reinterpret_cast<const RECT*>(l);
-        SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
+    case WM_DPICHANGED:
+        answer = onDpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+        break;
     case WM_CLOSE:
-        if (!events_.closeRequested || events_.closeRequested())
-            destroy();
-        return 0;
+        answer = onClose();
+        break;
     default:
         break;
     }
-    return DefWindowProcW(window_, message, w, l);
+    return answer ? *answer : DefWindowProcW(window_, message, w, l);
+}
+
+// A menu choice, or a click on a button.
+std::optional<LRESULT> Win32Window::onCommand(WPARAM w, LPARAM l) {
+    if (l == 0 && HIWORD(w) == 0) {
+        if (const auto item = menuItems_.find(LOWORD(w));
+            item != menuItems_.end() && events_.menuChosen)
+            events_.menuChosen(item->second);
+        return 0;
+    }
+    if (HIWORD(w) == BN_CLICKED) {
+        if (const auto found = described_.find(reinterpret_cast<HWND>(l));
+            found != described_.end() && found->second->kind == ControlKind::CommandButton &&
+            events_.clicked)
+            events_.clicked(std::string(found->second->name));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Win32Window::onTimer(WPARAM id) {
+    for (auto& [name, timer] : timers_)
+        if (timer->id() == id && events_.timer) {
+            events_.timer(name);
+            return 0;
+        }
+    return std::nullopt;
+}
+
+// A label's colours, as described; where it has no ground of its own, the window's.
+std::optional<LRESULT> Win32Window::onStaticColours(HDC context, HWND control) {
+    const auto found = described_.find(control);
+    if (found == described_.end())
+        return std::nullopt;
+    const ControlDescription& each = *found->second;
+    if (each.foreground)
+        SetTextColor(context, colour(*each.foreground));
+    const auto ground = grounds_.find(found->first);
+    if (ground != grounds_.end()) {
+        SetBkColor(context, colour(*each.background));
+        return reinterpret_cast<LRESULT>(ground->second);
+    }
+    if (windowGround_ != nullptr) {
+        SetBkColor(context, colour(*description_.background));
+        return reinterpret_cast<LRESULT>(windowGround_);
+    }
+    SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+std::optional<LRESULT> Win32Window::onEraseBackground(HDC context) {
+    if (windowGround_ == nullptr)
+        return std::nullopt;
+    RECT client;
+    GetClientRect(window_, &client);
+    FillRect(context, &client, windowGround_);
+    return 1;
+}
+
+// The wait cursor while a copy runs.
+std::optional<LRESULT> Win32Window::onSetCursor() {
+    if (!busy_)
+        return std::nullopt;
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return TRUE;
+}
+
+// Moved to a monitor of another dpi: the twips are laid out again, where the system suggests.
+std::optional<LRESULT> Win32Window::onDpiChanged(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    layOut();
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+std::optional<LRESULT> Win32Window::onClose() {
+    if (!events_.closeRequested || events_.closeRequested())
+        destroy();
+    return 0;
 }

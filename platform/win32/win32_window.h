@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <windows.h>
 
@@ -65,6 +66,14 @@ private:
     class Timer;
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
+    // What the window answers to a message, or nothing for the system's default.
+    std::optional<LRESULT> onCommand(WPARAM w, LPARAM l);
+    std::optional<LRESULT> onTimer(WPARAM id);
+    std::optional<LRESULT> onStaticColours(HDC context, HWND control);
+    std::optional<LRESULT> onEraseBackground(HDC context);
+    std::optional<LRESULT> onSetCursor();
+    std::optional<LRESULT> onDpiChanged(UINT dpi, const RECT& suggested);
+    std::optional<LRESULT> onClose();
     void createControls();
     void createMenu();
     void layOut();
