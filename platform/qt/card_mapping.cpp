@@ -2,6 +2,7 @@
 
 #include "platform/card/system_error_text.h"
 #include "platform/interfaces/transfer_error.h"
+#include "platform/qt/dialog_owner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,8 +120,7 @@ std::vector<Volume> mountedVolumes() {
 }
 
 std::optional<std::filesystem::path> chooseCardFolder() {
-    QFileDialog dialog(QApplication::activeWindow(),
-                       QString::fromUtf8("miniSDのフォルダーを選んでください"));
+    QFileDialog dialog(dialogOwner(), QString::fromUtf8("miniSDのフォルダーを選んでください"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_common_dialog.h"
 
+#include "platform/qt/dialog_owner.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -7,8 +9,7 @@
 #include <QStandardPaths>
 
 void QtCommonDialog::ShowOpen() {
-    const QString chosen =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), startFolder());
+    const QString chosen = QFileDialog::getOpenFileName(dialogOwner(), QString(), startFolder());
     if (chosen.isEmpty())
         return;
     choose(chosen.toStdString());

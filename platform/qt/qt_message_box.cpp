@@ -1,5 +1,7 @@
 #include "platform/qt/qt_message_box.h"
 
+#include "platform/qt/dialog_owner.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -31,8 +33,7 @@ protected:
 };
 
 void showBox(QMessageBox::Icon icon, const std::string& text) {
-    CopyableBox box(icon, title, QString::fromStdString(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    CopyableBox box(icon, title, QString::fromStdString(text), QMessageBox::Ok, dialogOwner());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -54,7 +55,7 @@ void QtMessageBox::showWarning(const std::string& text) {
 
 bool QtMessageBox::ask(const std::string& question) {
     CopyableBox box(QMessageBox::Question, title, QString::fromStdString(question),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, dialogOwner());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     QPushButton* yes = box.addButton(QString::fromUtf8("はい"), QMessageBox::YesRole);
@@ -69,7 +70,7 @@ std::optional<int> QtMessageBox::choose(const std::string& question,
     QStringList shown;
     for (const std::string& item : items)
         shown << QString::fromStdString(item);
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(dialogOwner());
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setLabelText(QString::fromStdString(question));

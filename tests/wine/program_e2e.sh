@@ -138,6 +138,30 @@ xdotool key Escape
 for _ in $(seq 100); do [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
 [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] || fail "the Open dialog stayed: $(titles)"
 
+# バージョン情報: two boxes, one after the other, each owned by the main window (above it,
+# with its icon), also the second, which comes while no window is active.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key F10 Down Return
+for box in first second; do
+    owned=
+    for _ in $(seq 100); do
+        for id in $(visible_windows ""); do
+            [[ "$id" == "$main" ]] && continue
+            owned=$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -o '0x[0-9a-f]*' || true)
+            [[ -n "$owned" ]] && break 2
+        done
+        sleep 0.05
+    done
+    [[ -n "$owned" ]] || fail "the $box version box is not owned by a window: $(titles)"
+    ((owned == main)) || fail "the $box version box is owned by $owned, not the main window $main"
+    import -window root "$shots/version-$box.png"
+    xdotool key Return
+    for _ in $(seq 100); do [[ -z "$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null)" ]] && break; sleep 0.05; done
+done
+for _ in $(seq 100); do [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
+[[ "$(titles)" == "DORVANTIK　Pelmarok" ]] || fail "a version box stayed: $(titles)"
+echo "both version boxes owned by the main window"
+
 # 終了: the last item of the menu, reached from the menu bar with the keyboard.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F10 Down Up Return
