@@ -507,8 +507,7 @@ private slots:
         QCOMPARE(shown(messages.questions),
                  QStringList{QString::fromUtf8("ドライブ G として「OTHER（%1）」を使いますか？")
                                  .arg(QString::fromStdString(other.string()))});
-        QCOMPARE(std::filesystem::read_symlink(root.path() / "drives" / "f"),
-                 root.path() / "card");
+        QCOMPARE(std::filesystem::read_symlink(root.path() / "drives" / "f"), root.path() / "card");
         if (yes) {
             QCOMPARE(shown(messages.errors).join("\n"), QString());
             QCOMPARE(std::filesystem::read_symlink(letter), other);
