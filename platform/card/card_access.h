@@ -70,6 +70,10 @@ struct CardFileSystem {
     // The largest file it can hold, and its name where that is a limit worth naming.
     std::uint64_t largestFile = UINT64_MAX;
     std::string name;
+    // The largest file the driver that serves the card can write, where that is less, and the
+    // driver's name.
+    std::uint64_t driverLargestFile = UINT64_MAX;
+    std::string driver;
 };
 
 struct CardReadBack {
@@ -107,6 +111,9 @@ public:
     // A regular file no running transfer holds, held until the answer is gone; else null.
     virtual std::unique_ptr<AbandonedHold> holdAbandoned(const std::string& name) = 0;
     virtual bool isEmptyFile(const std::string& name) = 0;
+    // Whether the driver gives every byte of the file's size: a broken chain of clusters ends
+    // a read early.
+    virtual bool readsWhole(const std::string& name) = 0;
     // Only for finishing what a killed transfer left, never for a photo: may replace.
     virtual void finishAbandoned(const std::string& from, const std::string& to) = 0;
     virtual void removeAbandoned(const std::string& name) = 0;

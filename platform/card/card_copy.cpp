@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -49,15 +50,18 @@ public:
             throw transfer_errors::invalidDestination(destinationText_);
         openCameraFolder(destination.folder);
         fileSystem_ = asCard([&] { return card_.fileSystem(); });
-        if (size > fileSystem_.largestFile)
-            throw transfer_errors::tooLargeForCard(sourceText_, fileSystemName());
+        size_ = size;
+        if (size > std::min(fileSystem_.largestFile, fileSystem_.driverLargestFile))
+            throw tooLarge();
         if (asCard([&] { return card_.exists(destination.photo); }))
             throw transfer_errors::destinationExists(destinationText_);
-        repairAbandonedTemporaries(card_);
+        if (const auto left = repairAbandonedTemporaries(card_))
+            throw transfer_errors::leftoverUnreadable(folderOf(destinationText_) + "\\" + *left);
 
         asCard([&] { card_.createTemporary(temporaryNameFor(destination.photo)); });
         bool fromCard = true;
         try {
+            freeBeforeWriting_ = freeSpace();
             const std::uint64_t sourceHash = copyBytes(size);
             asCard([&] { card_.finishWriting(size); });
             stopIfCancelled();
@@ -175,7 +179,7 @@ private:
         case CardFault::Gone:
             return transfer_errors::cardRemoved(destinationText_);
         case CardFault::TooLarge:
-            return transfer_errors::tooLargeForCard(sourceText_, fileSystemName());
+            return tooLarge();
         case CardFault::Exists:
             return transfer_errors::destinationExists(destinationText_);
         case CardFault::Cancelled:
@@ -183,12 +187,31 @@ private:
         default:
             break;
         }
-        const auto space = card_.freeSpace();
+        const auto space = freeSpace();
         if (space && *space < std::max<std::uint64_t>(bytesStillNeeded, 1))
             return transfer_errors::cardFull(destinationText_);
+        // A card that had less room than the photo when the writing began ran full on it, even
+        // if it now tells no free space at all.
+        if (freeBeforeWriting_ && *freeBeforeWriting_ < size_)
+            return transfer_errors::cardFull(destinationText_);
         if (failure.fault == CardFault::Refused)
-            return transfer_errors::cardReadOnly(destinationText_);
+            return space || freeBeforeWriting_ ? transfer_errors::cardReadOnly(destinationText_)
+                                               : transfer_errors::cardRefused(destinationText_);
         return transfer_errors::ioError(destinationText_, failure.detail);
+    }
+
+    // Some cards report no free space at all whatever they hold (fusefat on some FAT32
+    // volumes): that is no space known, never a full card.
+    std::optional<std::uint64_t> freeSpace() {
+        const auto space = card_.freeSpace();
+        return space && *space > 0 ? space : std::nullopt;
+    }
+
+    TransferError tooLarge() const {
+        if (size_ <= fileSystem_.largestFile && size_ > fileSystem_.driverLargestFile)
+            return transfer_errors::tooLargeForDriver(sourceText_, fileSystem_.driver,
+                                                      fileSystem_.driverLargestFile);
+        return transfer_errors::tooLargeForCard(sourceText_, fileSystemName());
     }
 
     // A file system that refuses a file for its size unasked is FAT (4 GiB) as far as anyone
@@ -283,6 +306,8 @@ private:
     const std::string& destinationText_;
     CopyProgress& progress_;
     CardFileSystem fileSystem_;
+    std::uint64_t size_ = 0;
+    std::optional<std::uint64_t> freeBeforeWriting_;
 };
 
 } // namespace

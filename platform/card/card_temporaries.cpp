@@ -38,7 +38,7 @@ std::optional<std::string> photoOfReady(const std::string& name) {
     return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;
 }
 
-void repairAbandonedTemporaries(CardAccess& card) {
+std::optional<std::string> repairAbandonedTemporaries(CardAccess& card) {
     for (const std::string& name : card.names()) {
         const auto written = photoOfTemporary(name);
         const auto ready = photoOfReady(name);
@@ -47,9 +47,14 @@ void repairAbandonedTemporaries(CardAccess& card) {
         const auto hold = card.holdAbandoned(name);
         if (!hold)
             continue;
+        // A driver may follow a broken chain into free clusters, or into FAT[0], when it
+        // removes the file.
+        if (!card.readsWhole(name))
+            return name;
         if (ready && card.isEmptyFile(*ready))
             card.finishAbandoned(name, *ready);
         else
             card.removeAbandoned(name);
     }
+    return std::nullopt;
 }

@@ -19,5 +19,7 @@ std::optional<std::string> photoOfReady(const std::string& name);
 
 // Temporaries of transfers that were killed, in the camera folder the card has open: those
 // still being written are held by their writers and stay. A ready temporary beside the empty
-// claim of its photo had claimed its name and is finished; any other is removed.
-void repairAbandonedTemporaries(CardAccess& card);
+// claim of its photo had claimed its name and is finished; any other is removed. One that the
+// driver cannot read to its end is left as it is, and the repair stops there: its name is
+// returned.
+std::optional<std::string> repairAbandonedTemporaries(CardAccess& card);

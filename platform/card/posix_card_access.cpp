@@ -1,6 +1,7 @@
 #include "platform/card/posix_card_access.h"
 
 #include "platform/card/card_finder.h"
+#include "platform/card/chunk_buffer.h"
 #include "platform/card/posix_failures.h"
 #include "platform/card/system_error_text.h"
 
@@ -16,6 +17,11 @@ namespace {
 
 // The largest file FAT can hold: its sizes are 32 bits.
 constexpr std::uint64_t fatFileLimit = (std::uint64_t{1} << 32) - 1;
+// fusefat writes files of up to 2 GiB, and refuses any write past that with EPERM.
+constexpr std::uint64_t fusefatFileLimit = std::uint64_t{1} << 31;
+// Reads of the device's cache state, a window at a time.
+constexpr off_t cacheWindow = off_t{1} << 30;
+constexpr int dropAttempts = 3;
 constexpr long fuseMagic = 0x65735546;
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -53,7 +59,7 @@ int FileDescriptor::close() {
 
 PosixCardAccess::PosixCardAccess(const DriveTable& drives, PosixIo& io)
     : drives_(drives), io_(io), input_(io, -1), folder_(io, -1), writer_(io, -1), holder_(io, -1),
-      reader_(io, -1) {}
+      reader_(io, -1), device_(io, -1) {}
 
 std::filesystem::path PosixCardAccess::resolve(const DrivePath& path) const {
     if (const auto native = drives_.resolve(path))
@@ -173,11 +179,19 @@ void PosixCardAccess::learnFileSystem() {
     const std::string type = io_.fileSystemName(folder_.get());
     const auto dot = type.find('.');
     const std::string driver = dot == std::string::npos ? type : type.substr(dot + 1);
-    if (driver == "vfat" || driver == "msdos" || driver == "umsdos" || driver == "fusefat")
-        fileSystem_ = {fatFileLimit, "FAT"};
+    if (driver == "vfat" || driver == "msdos" || driver == "umsdos" || driver == "fusefat") {
+        fileSystem_.largestFile = fatFileLimit;
+        fileSystem_.name = "FAT";
+    }
     // fusefat answers an exclusive rename with EINVAL and has no hard links; asking costs
-    // two scans of the folder.
-    publishesUnderLock_ = driver == "fusefat";
+    // two scans of the folder. It passes no flush on to its device either.
+    const bool fusefat = driver == "fusefat";
+    publishesUnderLock_ = fusefat;
+    flushesStopAtDriver_ = fusefat;
+    if (fusefat) {
+        fileSystem_.driverLargestFile = fusefatFileLimit;
+        fileSystem_.driver = driver;
+    }
 }
 
 std::vector<std::string> PosixCardAccess::names() {
@@ -220,6 +234,27 @@ std::unique_ptr<AbandonedHold> PosixCardAccess::holdAbandoned(const std::string&
         !sameFile(named, opened))
         return nullptr;
     return std::make_unique<HeldFile>(io_, file.release());
+}
+
+bool PosixCardAccess::readsWhole(const std::string& name) {
+    FileDescriptor file(
+        io_, io_.openAt(folder_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+    struct stat info {};
+    if (file.get() < 0 || io_.fstat(file.get(), &info) != 0)
+        return false;
+    ChunkBuffer chunk;
+    std::uint64_t total = 0;
+    while (true) {
+        const ssize_t got = io_.read(file.get(), chunk.data(), ChunkBuffer::size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        total += static_cast<std::uint64_t>(got);
+    }
+    return total == static_cast<std::uint64_t>(info.st_size);
 }
 
 bool PosixCardAccess::isEmptyFile(const std::string& name) {
@@ -273,7 +308,8 @@ void PosixCardAccess::write(char* buffer, std::size_t size, std::uint64_t offset
             if (errno == EINTR)
                 continue;
             // Some drivers answer EPERM at FAT's limit.
-            if (errno == EPERM && offset + size > fatFileLimit)
+            if (errno == EPERM &&
+                offset + size > std::min(fatFileLimit, fileSystem_.driverLargestFile))
                 throw CardFailed(CardFault::TooLarge);
             throw failure(errno);
         }
@@ -303,11 +339,48 @@ CardReadBack PosixCardAccess::readBack(CopyProgress& progress, std::uint64_t siz
         if (reader_.get() < 0)
             throw failure(errno);
     }
+    const bool deviceUncached = !flushesStopAtDriver_ || flushDriverDevice();
     if (const int error = readBack_->finish(reader_.get(), progress, size); error != 0)
         throw failure(error);
     if (writer_.close() != 0)
         throw failure(errno);
-    return {readBack_->verified(), readBack_->digest(), readBack_->fromCard()};
+    return {readBack_->verified(), readBack_->digest(), readBack_->fromCard() && deviceUncached};
+}
+
+// A driver that passes no flush on leaves what it wrote in the system's cache of its device, and
+// reads it back from there: the device itself is flushed, and its cache emptied, so that the
+// read-back reaches the card. Returns whether the cache was shown empty.
+bool PosixCardAccess::flushDriverDevice() {
+    device_.reset(io_.openDriverDevice(folder_.get()));
+    if (device_.get() < 0) {
+        // The card gets the photo all the same, but what is read back may come from memory.
+        io_.syncEverything();
+        return false;
+    }
+    if (io_.fsync(device_.get()) != 0)
+        throw failure(errno);
+    for (int attempt = 0; attempt < dropAttempts; ++attempt) {
+        io_.dropCache(device_.get(), 0, 0);
+        if (deviceCachedPages() == 0)
+            return true;
+    }
+    return false;
+}
+
+// Pages of the whole device: which of them hold the photo only the driver knows. -1: unknown.
+long PosixCardAccess::deviceCachedPages() {
+    const off_t end = io_.endOf(device_.get());
+    if (end < 0)
+        return -1;
+    long cached = 0;
+    for (off_t offset = 0; offset < end; offset += cacheWindow) {
+        const int pages =
+            io_.cachedPages(device_.get(), offset, std::min(cacheWindow, end - offset));
+        if (pages < 0)
+            return -1;
+        cached += pages;
+    }
+    return cached;
 }
 
 ExclusivePublication PosixCardAccess::publishExclusively(const std::string& photo) {
@@ -374,6 +447,14 @@ std::optional<std::string> PosixCardAccess::confirm() {
         return errnoText(photoError);
     if (!folderFlushed)
         return errnoText(errno);
+    // The rename, too, reaches the card only through its device.
+    if (flushesStopAtDriver_) {
+        FileDescriptor device(io_, device_.release());
+        if (device.get() < 0)
+            io_.syncEverything();
+        else if (io_.fsync(device.get()) != 0)
+            return errnoText(errno);
+    }
     return std::nullopt;
 }
 

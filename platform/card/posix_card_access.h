@@ -45,6 +45,7 @@ public:
 
     std::unique_ptr<AbandonedHold> holdAbandoned(const std::string& name) override;
     bool isEmptyFile(const std::string& name) override;
+    bool readsWhole(const std::string& name) override;
     void finishAbandoned(const std::string& from, const std::string& to) override;
     void removeAbandoned(const std::string& name) override;
 
@@ -62,16 +63,19 @@ private:
     std::filesystem::path resolve(const DrivePath& path) const;
     int openChildFolder(int parent, const std::string& name);
     void learnFileSystem();
+    bool flushDriverDevice();
+    long deviceCachedPages();
     CardFailed failure(int error) const;
 
     const DriveTable& drives_;
     PosixIo& io_;
-    FileDescriptor input_, folder_, writer_, holder_, reader_;
+    FileDescriptor input_, folder_, writer_, holder_, reader_, device_;
     struct stat sourceInfo_ {};
     std::filesystem::path folderPath_;
     std::string temporary_;
     bool publishesUnderLock_ = false;
     bool readWhileWriting_ = true;
+    bool flushesStopAtDriver_ = false;
     CardFileSystem fileSystem_;
     // Reads through the descriptors above, so it goes before them.
     std::unique_ptr<PosixReadBack> readBack_;

@@ -30,7 +30,7 @@ CardFailed posixFolderFailure(int error, std::size_t depth) {
         failure.fault = CardFault::NameTooLong;
     else if (error == ELOOP)
         failure.fault = CardFault::LinkLoop;
-    else if (isOneOf(error, {ENOTCONN, ENODEV, ENXIO, ENOENT}))
+    else if (isOneOf(error, {ENOTCONN, ECONNABORTED, ENODEV, ENXIO, ENOENT}))
         failure.fault = CardFault::Gone;
     failure.folderDepth = depth;
     return failure;
@@ -41,7 +41,8 @@ CardFailed posixCardFailure(int error) {
         return CardFailed(CardFault::Full);
     if (isOneOf(error, {EROFS, EACCES}))
         return CardFailed(CardFault::ReadOnly);
-    if (isOneOf(error, {ENOTCONN, ENODEV, ENXIO}))
+    // A FUSE driver that ends answers what it was asked last with ECONNABORTED, then ENOTCONN.
+    if (isOneOf(error, {ENOTCONN, ECONNABORTED, ENODEV, ENXIO}))
         return CardFailed(CardFault::Gone);
     if (error == EFBIG)
         return CardFailed(CardFault::TooLarge);

@@ -1,5 +1,7 @@
 #include "platform/card/posix_io.h"
 
+#include "platform/card/fuse_driver_device.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -151,6 +153,18 @@ ssize_t PosixIo::readAt(int fd, void* buffer, size_t size, off_t offset) {
 
 int PosixIo::close(int fd) {
     return ::close(fd);
+}
+
+off_t PosixIo::endOf(int fd) {
+    return ::lseek(fd, 0, SEEK_END);
+}
+
+int PosixIo::openDriverDevice(int fd) {
+    return openFuseDriverDevice(fd);
+}
+
+void PosixIo::syncEverything() {
+    ::sync();
 }
 
 int PosixIo::renameNoReplace(int dirFd, const char* from, const char* to) {

@@ -45,6 +45,13 @@ public:
     // dup(2).
     virtual int duplicate(int fd);
     virtual int close(int fd);
+    // The end of a file or device (lseek to SEEK_END), or -1.
+    virtual off_t endOf(int fd);
+    // The device or image that the FUSE driver serving fd reads and writes, opened for reading,
+    // or -1 where it cannot be found or opened.
+    virtual int openDriverDevice(int fd);
+    // sync(2): everything the system holds for any device.
+    virtual void syncEverything();
     virtual int renameNoReplace(int dirFd, const char* from, const char* to);
     virtual int renameAt(int dirFd, const char* from, const char* to);
     virtual int linkAt(int dirFd, const char* from, const char* to);

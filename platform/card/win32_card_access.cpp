@@ -141,9 +141,12 @@ void Win32CardAccess::requireDrive(char letter) {
 // no such limit.
 CardFileSystem Win32CardAccess::fileSystem() {
     std::wstring name;
-    if (io_.fileSystemName(root_.c_str(), &name) && name.starts_with(L"FAT"))
-        return {fatFileLimit, "FAT"};
-    return {};
+    CardFileSystem fileSystem;
+    if (io_.fileSystemName(root_.c_str(), &name) && name.starts_with(L"FAT")) {
+        fileSystem.largestFile = fatFileLimit;
+        fileSystem.name = "FAT";
+    }
+    return fileSystem;
 }
 
 std::wstring Win32CardAccess::inFolder(const std::string& name) const {
@@ -187,6 +190,27 @@ bool Win32CardAccess::isEmptyFile(const std::string& name) {
     const std::wstring path = inFolder(name);
     ULONGLONG size = 1;
     return isPlainFile(path) && io_.fileSize(path.c_str(), &size) && size == 0;
+}
+
+bool Win32CardAccess::readsWhole(const std::string& name) {
+    const std::wstring path = inFolder(name);
+    Handle file(io_, io_.createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL));
+    // Still being written: its writer holds it, so it cannot be removed either.
+    if (!file.valid())
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!io_.fileInformation(file.get(), &info))
+        return false;
+    ChunkBuffer chunk;
+    ULONGLONG total = 0;
+    for (DWORD got = 0;; total += got) {
+        if (!io_.readFile(file.get(), chunk.data(), chunkSize, &got))
+            return false;
+        if (got == 0)
+            break;
+    }
+    return total == sizeOf(info);
 }
 
 void Win32CardAccess::finishAbandoned(const std::string& from, const std::string& to) {

@@ -41,6 +41,7 @@ public:
 
     std::unique_ptr<AbandonedHold> holdAbandoned(const std::string& name) override;
     bool isEmptyFile(const std::string& name) override;
+    bool readsWhole(const std::string& name) override;
     void finishAbandoned(const std::string& from, const std::string& to) override;
     void removeAbandoned(const std::string& name) override;
 

@@ -38,6 +38,8 @@ std::string_view failureName(TransferFailure failure) {
         return "card removed";
     case TransferFailure::CardMismatch:
         return "card returned other data";
+    case TransferFailure::CardNeedsCheck:
+        return "card needs checking";
     case TransferFailure::Cancelled:
         return "cancelled";
     case TransferFailure::IoError:
@@ -195,6 +197,18 @@ TransferError tooLargeForCard(const std::string& source, const std::string& file
                 "）には保存できません。このファイルシステムに入るのは4 GB未満のファイルです。"};
 }
 
+TransferError tooLargeForDriver(const std::string& source, const std::string& driver,
+                                unsigned long long largestFile) {
+    const std::string limit = std::to_string(largestFile >> 30) + " GB";
+    return {
+        TransferFailure::TooLargeForCard,
+        "ファイル" + quoted(source) + "は" + limit +
+            "を超えるため、このminiSDを読み書きしているドライバー（" + driver +
+            "）では保存できません。" + driver + "が書けるのは" + limit +
+            "までのファイルです。miniSDをシステムのFATドライバー（vfat）でマウントし直してから、"
+            "もう一度お試しください。"};
+}
+
 TransferError sourceSizeUnknown(const std::string& source) {
     return {TransferFailure::SourceNotRegular,
             quoted(source) + "は大きさの決まった普通のファイルではないため、コピーできません。"
@@ -222,6 +236,14 @@ TransferError cardReadOnly(const std::string& destination) {
                                                "確かめてください。"};
 }
 
+TransferError cardRefused(const std::string& destination) {
+    return {TransferFailure::CardReadOnly,
+            "miniSDが書き込みを拒んだため、" + quoted(destination) +
+                "を保存できません。このminiSDは空き容量を知らせないため、空き容量が足りないのか、"
+                "書き込み禁止になっているのか分かりません。書き込み禁止になっていないか確かめ、"
+                "写真を整理して空きを作ってから、もう一度お試しください。"};
+}
+
 TransferError cardRemoved(const std::string& destination) {
     return {TransferFailure::CardRemoved,
             "保存中にminiSDが取り外されたため、" + quoted(destination) +
@@ -233,6 +255,15 @@ TransferError cardMismatch(const std::string& destination) {
             "miniSDから読み戻した" + quoted(destination) +
                 "がコピー元と違うため、保存しませんでした。miniSDが故障しているか、"
                 "容量を偽った製品の可能性があります。"};
+}
+
+TransferError leftoverUnreadable(const std::string& leftover) {
+    return {TransferFailure::CardNeedsCheck,
+            "途中で止まった保存の一時ファイル" + quoted(leftover) +
+                "が最後まで読めないため、消さずに残し、保存しませんでした。miniSDのファイルの"
+                "管理情報（FAT）が傷んでいるため、このまま書き込むと他の写真まで傷むおそれが"
+                "あります。パソコンのディスクチェック（Windowsのエラーチェックや fsck.fat）で"
+                "miniSDを確かめて直してから、もう一度お試しください。"};
 }
 
 TransferError cancelled() {

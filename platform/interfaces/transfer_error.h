@@ -23,6 +23,7 @@ enum class TransferFailure {
     CardReadOnly,
     CardRemoved,
     CardMismatch,
+    CardNeedsCheck,
     Cancelled,
     IoError,
 };
@@ -74,14 +75,23 @@ TransferError cameraFolderIsFile(const std::string& folder);
 TransferError cardNotInserted(char letter, const std::string& mountPoint);
 // The card's file system cannot hold a file this large (FAT: under 4 GiB).
 TransferError tooLargeForCard(const std::string& source, const std::string& fileSystem);
+// The card's file system could hold it, but the driver that reads and writes the card cannot
+// (fusefat: 2 GiB).
+TransferError tooLargeForDriver(const std::string& source, const std::string& driver,
+                                unsigned long long largestFile);
 // A file whose size the system does not know, such as those of /proc.
 TransferError sourceSizeUnknown(const std::string& source);
 TransferError destinationExists(const std::string& destination);
 TransferError noFreeName(const std::string& folder);
 TransferError cardFull(const std::string& destination);
 TransferError cardReadOnly(const std::string& destination);
+// A refusal from a card whose free space is not known: full or write-protected.
+TransferError cardRefused(const std::string& destination);
 TransferError cardRemoved(const std::string& destination);
 TransferError cardMismatch(const std::string& destination);
+// A temporary left by a transfer that was stopped, which the driver cannot read to its end: its
+// chain of clusters is broken, and removing it could damage the card further.
+TransferError leftoverUnreadable(const std::string& leftover);
 TransferError cancelled();
 TransferError ioError(const std::string& destination, const std::string& detail);
 

@@ -278,6 +278,32 @@ std::vector<FailureCase> failureCases() {
                         return std::pair{std::string("/proc/self/status"), std::string("F")};
                     },
                     "大きさの決まった"},
+        FailureCase{"the card's FUSE driver ended in mid-copy", TransferFailure::CardRemoved,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeErrno = ECONNABORTED;
+                        return largeSource(card);
+                    }},
+        FailureCase{"more than fusefat's 2 GiB", TransferFailure::TooLargeForCard, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        showFat(faults);
+                        const auto huge = card.sources / "huge.jpg";
+                        writeFile(huge, "");
+                        std::filesystem::resize_file(huge, (std::uintmax_t{1} << 31) + 1);
+                        return std::pair{card.sourceText("huge.jpg"), std::string("F")};
+                    },
+                    "ドライバー（fusefat）"},
+        FailureCase{"fusefat's device cannot be flushed", TransferFailure::IoError,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        showFat(faults);
+                        faults.driverDevice = card.root.path() / "device.img";
+                        writeFile(*faults.driverDevice, "");
+                        faults.deviceFlushFault = Fault::Io;
+                        return largeSource(card);
+                    },
+                    "入出力エラー"},
 #endif
         FailureCase{"card full", TransferFailure::CardFull, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
@@ -289,9 +315,39 @@ std::vector<FailureCase> failureCases() {
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;
                         faults.writeFault = Fault::NotPermitted;
-                        faults.freeBytes = 0;
+                        faults.freeBytes = 4096;
                         return largeSource(card);
                     }},
+        // A card that tells no free space at all may not know it: a refusal or a write error
+        // there is no full card.
+        FailureCase{"a refusal from a card that tells no free space", TransferFailure::CardReadOnly,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeFault = Fault::NotPermitted;
+                        faults.freeBytes = 0;
+                        return largeSource(card);
+                    },
+                    "空き容量を知らせない"},
+        FailureCase{"a write error on a card that tells no free space", TransferFailure::IoError,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeFault = Fault::Io;
+                        faults.freeBytes = 0;
+                        return largeSource(card);
+                    },
+                    "入出力エラー"},
+        FailureCase{"card run full by the photo, then telling no free space",
+                    TransferFailure::CardFull, Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 2 << 20;
+                        faults.writeFault = Fault::NotPermitted;
+                        faults.freeBytes = 2 << 20;
+                        faults.freeBytesOnceWritten = 0;
+                        return largeSource(card);
+                    },
+                    "空き容量が足りない"},
         FailureCase{"write-protected card", TransferFailure::CardReadOnly, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.createFault = Fault::ReadOnly;
@@ -322,6 +378,14 @@ std::vector<FailureCase> failureCases() {
                         faults.writeFault = Fault::DeviceGone;
                         return largeSource(card);
                     }},
+        FailureCase{"a leftover temporary that cannot be read to its end",
+                    TransferFailure::CardNeedsCheck, Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        writeFile(card.camera / "PL111111.TMP", randomBytes(20000, 4));
+                        faults.temporaryReadsEndAt = 4096;
+                        return largeSource(card);
+                    },
+                    "ディスクチェック"},
         FailureCase{"card pulled out while publishing", TransferFailure::CardRemoved,
                     Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {

@@ -570,6 +570,62 @@ TEST_F(CardCopy, TheReadBackComesFromTheCardOrTheWarningSaysSo) {
         }
     }
 }
+
+// fusefat passes no flush on to its device: the device itself is flushed once the temporary is
+// written, before the photo is published, and again after, and its cache is emptied before the
+// read-back. Where the device cannot be found or its cache stays, everything the system holds
+// is flushed instead, and the photo is saved with a warning.
+TEST_F(CardCopy, ThroughADriverThatPassesNoFlushOnTheDeviceItselfIsFlushed) {
+    const struct {
+        const char* device;
+        bool found;
+        std::optional<int> pagesLeft;
+        bool confirmed;
+    } cases[] = {
+        {"found, its cache emptied", true, 0, true},
+        {"not found", false, std::nullopt, false},
+        {"found, with pages that stay cached", true, 5, false},
+        {"found, with a cache that cannot be asked", true, -1, false},
+    };
+    const auto device = root.path() / "device.img";
+    writeFile(device, randomBytes(5 << 20, 6));
+    io.fileSystemNameShown = "fuse.fusefat";
+    const std::string content = randomBytes((1 << 20) + 7, 9);
+    const std::string text = source("a.jpg", content);
+    const auto photo = camera / "KC123413.JPG";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::filesystem::remove(photo);
+        io.driverDevice = c.found ? std::optional(device) : std::nullopt;
+        io.devicePagesLeft = c.pagesLeft;
+        io.deviceFlushes = io.everythingSynced = 0;
+        std::vector<bool> publishedAtFlush;
+        io.onDeviceFlush = [&] { publishedAtFlush.push_back(std::filesystem::exists(photo)); };
+        const CopyOutcome outcome = transfer(text);
+        EXPECT_EQ(readFile(photo), content);
+        EXPECT_EQ(outcome.warning.empty(), c.confirmed) << outcome.warning;
+        if (!c.confirmed) {
+            EXPECT_NE(outcome.warning.find("確かめられませんでした"), std::string::npos)
+                << outcome.warning;
+        }
+        if (c.found) {
+            EXPECT_EQ(publishedAtFlush, (std::vector<bool>{false, true}));
+            EXPECT_EQ(io.everythingSynced, 0);
+        } else {
+            EXPECT_EQ(io.deviceFlushes, 0);
+            EXPECT_EQ(io.everythingSynced, 2);
+        }
+    }
+}
+
+// The driver is found by the mount point it was given; a folder of no FUSE driver has none.
+TEST_F(CardCopy, AFolderOfNoFuseDriverHasNoDriverDevice) {
+    PosixIo system;
+    const int folder = ::open(camera.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(system.openDriverDevice(folder), -1);
+    ::close(folder);
+}
 #endif
 
 // Once the photo has its name, a failed flush is a doubt to mention, not a failure to report:

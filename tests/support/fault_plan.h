@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -46,6 +47,14 @@ struct FaultPlan {
     // Reading the temporary back fails.
     Fault readBackFault = Fault::None;
     std::optional<unsigned long long> freeBytes;
+    // The free space once anything is written, as a card that has run full tells it.
+    std::optional<unsigned long long> freeBytesOnceWritten;
+
+    std::optional<unsigned long long> freeBytesNow() const {
+        return bytesWritten > 0 && freeBytesOnceWritten ? freeBytesOnceWritten : freeBytes;
+    }
+    // Reads of a temporary left on the card end here, as a broken chain of clusters ends them.
+    std::optional<std::uint64_t> temporaryReadsEndAt;
     std::function<void(const std::string& name)> beforePublish;
 
     int writes = 0;

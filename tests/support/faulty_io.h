@@ -3,8 +3,11 @@
 #include "platform/card/posix_io.h"
 #include "tests/support/fault_plan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -33,6 +36,25 @@ public:
     // of the card's file system, where the test says.
     std::optional<bool> mountRoot;
     std::string fileSystemNameShown;
+
+    // A write that fails fails with this error number, where it is one no Fault names.
+    int writeErrno = 0;
+
+    // The device a FUSE driver is said to serve the card from; what happens to it.
+    std::optional<std::filesystem::path> driverDevice;
+    std::optional<int> devicePagesLeft;
+    Fault deviceFlushFault = Fault::None;
+    int deviceFlushes = 0, everythingSynced = 0;
+    std::function<void()> onDeviceFlush;
+
+    int openDriverDevice(int fd) override {
+        if (!driverDevice)
+            return PosixIo::openDriverDevice(fd);
+        deviceFd_ = PosixIo::open(driverDevice->c_str(), O_RDONLY);
+        return deviceFd_;
+    }
+
+    void syncEverything() override { ++everythingSynced; }
 
     bool isMountRoot(int dirFd) override {
         return mountRoot ? *mountRoot : PosixIo::isMountRoot(dirFd);
@@ -79,6 +101,13 @@ public:
     }
 
     ssize_t read(int fd, void* buffer, size_t size) override {
+        if (temporaryReadsEndAt && isTemporary(fd)) {
+            const auto at = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_CUR));
+            if (at >= *temporaryReadsEndAt)
+                return 0;
+            size = std::min(size, static_cast<size_t>(*temporaryReadsEndAt - at));
+            return PosixIo::read(fd, buffer, size);
+        }
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
         const ssize_t got = PosixIo::read(fd, buffer, size);
@@ -119,13 +148,15 @@ public:
 
     int cachedPages(int fd, off_t offset, off_t size) override {
         const int cached = PosixIo::cachedPages(fd, offset, size);
+        if (fd == deviceFd_ && devicePagesLeft)
+            return *devicePagesLeft;
         return cachedPagesLeft && isTemporary(fd) ? *cachedPagesLeft : cached;
     }
 
     ssize_t write(int fd, const void* buffer, size_t size) override {
         const std::size_t allowed = allowedWrite(size);
         if (allowed == 0)
-            return fail(writeFault);
+            return writeErrno != 0 ? fail(writeErrno) : fail(writeFault);
         const ssize_t put = PosixIo::write(fd, buffer, allowed);
         if (put > 0)
             bytesWritten += static_cast<std::size_t>(put);
@@ -134,9 +165,10 @@ public:
 
     int fstatvfs(int fd, struct statvfs* info) override {
         const int result = PosixIo::fstatvfs(fd, info);
-        if (result == 0 && freeBytes) {
+        const auto free = freeBytesNow();
+        if (result == 0 && free) {
             info->f_frsize = 1;
-            info->f_bavail = *freeBytes;
+            info->f_bavail = *free;
         }
         return result;
     }
@@ -147,6 +179,12 @@ public:
 
     // The file is flushed before it is published; the photo and its folder after.
     int fsync(int fd) override {
+        if (fd == deviceFd_) {
+            ++deviceFlushes;
+            if (onDeviceFlush)
+                onDeviceFlush();
+            return deviceFlushFault != Fault::None ? fail(deviceFlushFault) : PosixIo::fsync(fd);
+        }
         struct stat info {};
         const bool folder = PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
         const bool afterPublication = folder || published_;
@@ -181,6 +219,8 @@ public:
             const std::lock_guard lock(temporariesMutex_);
             temporaries_.erase(fd);
             direct_.erase(fd);
+            if (fd == deviceFd_)
+                deviceFd_ = -1;
         }
         return PosixIo::close(fd);
     }
@@ -228,6 +268,7 @@ private:
 
     int reads_ = 0;
     bool published_ = false;
+    int deviceFd_ = -1;
     // The card is read back on a thread of its own.
     bool isTemporary(int fd) {
         const std::lock_guard lock(temporariesMutex_);

@@ -4,7 +4,9 @@
 #include "platform/text/text_conversion.h"
 #include "tests/support/fault_plan.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // The real Windows calls, with the failures of the plan switched on.
@@ -22,7 +24,12 @@ public:
         if (disposition == OPEN_EXISTING && sourceOpenFault != Fault::None &&
             narrow(path) == sourceOpenFailsFor)
             return failHandle(sourceOpenFault);
-        return Win32Io::createFile(path, access, share, disposition, flags);
+        const HANDLE opened = Win32Io::createFile(path, access, share, disposition, flags);
+        if (std::wstring_view(path).find(L"\\PL") != std::wstring_view::npos) {
+            leftover_ = opened;
+            leftoverRead_ = 0;
+        }
+        return opened;
     }
 
     DWORD fileAttributes(const wchar_t* path) override {
@@ -34,6 +41,13 @@ public:
     }
 
     BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read) override {
+        if (file == leftover_ && temporaryReadsEndAt) {
+            const auto left = *temporaryReadsEndAt - std::min(leftoverRead_, *temporaryReadsEndAt);
+            const BOOL result = Win32Io::readFile(
+                file, buffer, static_cast<DWORD>(std::min<std::uint64_t>(size, left)), read);
+            leftoverRead_ += result ? *read : 0;
+            return result;
+        }
         if (secondReadFault != Fault::None && reads_++ > 0)
             return fail(secondReadFault);
         if (readBackFault != Fault::None && file == temporary_)
@@ -86,8 +100,8 @@ public:
 
     BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) override {
         const BOOL result = Win32Io::freeSpace(folder, available);
-        if (result && freeBytes)
-            available->QuadPart = *freeBytes;
+        if (const auto free = freeBytesNow(); result && free)
+            available->QuadPart = *free;
         return result;
     }
 
@@ -154,5 +168,7 @@ private:
     int reads_ = 0;
     bool published_ = false;
     HANDLE temporary_ = INVALID_HANDLE_VALUE;
+    HANDLE leftover_ = INVALID_HANDLE_VALUE;
+    std::uint64_t leftoverRead_ = 0;
     bool uncached_ = false;
 };
