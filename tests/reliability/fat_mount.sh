@@ -1,6 +1,12 @@
 # Sourced by the card tests: a 16 MiB FAT16 image mounted through FUSE at $work/mnt as drive M,
-# with its camera folder. Needs $work; sets $driver to the FUSE daemon's process.
-skip() { echo "SKIP: $*"; exit 77; }
+# with its camera folder; or, with mount_fat_card_on_loop, fusefat on a loop device, as it mounts
+# a card in a reader. Needs $work; sets $driver to the FUSE daemon's process.
+# Under CI a test that cannot run what it exists to prove fails.
+skip() {
+    [[ -z "${CI:-}" ]] || fail "cannot run here: $*"
+    echo "SKIP: $*"
+    exit 77
+}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mount_fat_card() {
@@ -20,10 +26,51 @@ mount_fat_card() {
     # a removed file that is still open under a long hidden name, as when a transfer's clean-up
     # takes another's temporary in the instant before its lock. The driver's directory then
     # grew into a photo's cluster. Its allocation is not safe against parallel requests either.
-    fusefat -f -s -o rw+,hard_remove "$work/card.img" "$work/mnt" >"$work/fusefat.log" 2>&1 &
+    start_fusefat "$work/card.img"
+}
+
+start_fusefat() {
+    fusefat -f -s -o rw+,hard_remove "$1" "$work/mnt" >"$work/fusefat.log" 2>&1 &
     driver=$!
     for _ in $(seq 100); do mountpoint -q "$work/mnt" && break; sleep 0.05; done
     mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
+}
+
+# mount_fat_card_on_loop SIZE_MIB FAT_BITS [IMAGE]: IMAGE (by default $work/card.img, made
+# here) on a loop device of its own, formatted there and mounted through fusefat as drive M.
+# A card in a reader is a block device: what fusefat writes stays in the system's cache of it
+# until that is flushed. Sets $fat_loop; run prepare_fat_card_on_loop first to change the
+# volume before fusefat mounts it.
+mount_fat_card_on_loop() {
+    prepare_fat_card_on_loop "$@"
+    start_fusefat "$fat_loop"
+}
+
+prepare_fat_card_on_loop() {
+    local mib=$1 bits=$2 image=${3:-$work/card.img}
+    [[ $(id -u) == 0 && -c /dev/fuse && -c /dev/loop-control ]] ||
+        skip "needs root, /dev/fuse and /dev/loop-control"
+    local command
+    for command in fusefat mkfs.fat fsck.fat mcopy fusermount losetup blockdev; do
+        command -v "$command" >/dev/null || fail "$command is not installed"
+    done
+    mkdir -p "$work/mnt" "$work/config/pelmarok/drives"
+    ln -sfn "$work/mnt" "$work/config/pelmarok/drives/m"
+    export XDG_CONFIG_HOME="$work/config"
+    [[ -e "$image" ]] || truncate -s "${mib}M" "$image"
+    fat_loop=$(losetup --find --show "$image") || skip "no loop device could be set up"
+    # FAT16 with 4 KiB clusters, aligned, so that a photo's 4 KiB blocks are the card's.
+    local clusters=()
+    ((bits == 16)) && clusters=(-s 8)
+    mkfs.fat -F "$bits" "${clusters[@]}" -n MINISD "$fat_loop" >/dev/null 2>&1 || fail "mkfs.fat failed"
+    # mtools asks a loop device for a disk's geometry, and says so.
+    MTOOLS_SKIP_CHECK=1 mmd -i "$fat_loop" ::DCIM ::DCIM/100KKC24 2>/dev/null ||
+        fail "the camera folder could not be made"
+}
+
+# Sectors of the loop device read and written so far: "READ WRITTEN".
+fat_loop_sectors() {
+    awk '{print $3, $7}' "/sys/block/${fat_loop#/dev/}/stat"
 }
 
 # Every wait is bounded, and a step that does not finish is named.
@@ -37,6 +84,10 @@ unmount_fat_card() {
         wait "$driver" || fail "fusefat ended badly: $(cat "$work/fusefat.log")"
     fi
     driver=
+    if [[ -n "${fat_loop:-}" ]]; then
+        timeout 30 losetup -d "$fat_loop" || fail "the loop device was not released within 30 s"
+        fat_loop=
+    fi
 }
 
 # Unmounts and judges the image offline.
@@ -51,5 +102,6 @@ check_fat_image() {
 remove_work() {
     mountpoint -q "$work/mnt" && { timeout 30 fusermount -u "$work/mnt" || fusermount -uz "$work/mnt"; }
     [[ -n "${driver:-}" ]] && kill "$driver" 2>/dev/null
+    [[ -n "${fat_loop:-}" ]] && losetup -d "$fat_loop" 2>/dev/null
     rm -rf "$work"
 }
