@@ -97,6 +97,8 @@ public:
     // Up to size bytes; 0 at the end.
     virtual std::size_t readSource(char* buffer, std::size_t size) = 0;
     virtual SourceLook lookAtSourceAgain() = 0;
+    // Back to the source's first byte, to read it all again.
+    virtual void rewindSource() = 0;
 
     virtual void openCameraFolder(const DrivePath& folder) = 0;
     virtual CardFileSystem fileSystem() = 0;

@@ -70,6 +70,7 @@ public:
                 throw transfer_errors::cardMismatch(destinationText_);
             fromCard = readBack.fromCard;
             stopIfCancelled();
+            checkSourceAgain(size, sourceHash);
             publish(destination.photo);
         } catch (...) {
             card_.discardTemporary();
@@ -253,9 +254,34 @@ private:
             progress_.advanced(CopyProgress::Phase::Writing, copied, expected);
         }
         const SourceLook now = lookAtSource();
-        if (copied != expected || now.size != expected || !now.sameTimes)
+        if (now.size != expected || !now.sameTimes)
             throw transfer_errors::sourceChanged(sourceText_);
+        if (copied != expected)
+            throw transfer_errors::sourceSizeUnknown(sourceText_);
         return hash.digest();
+    }
+
+    // Times that move only once a second (FAT, ext2), or not at all, hide an edit made within
+    // that second: only the bytes tell. The source is usually still in the system's cache.
+    void checkSourceAgain(std::uint64_t size, std::uint64_t copiedHash) {
+        try {
+            card_.rewindSource();
+        } catch (const CardFailed& failure) {
+            throw transfer_errors::sourceUnreadable(sourceText_, failure.detail);
+        }
+        ChunkBuffer chunk;
+        StreamHash hash;
+        std::uint64_t read = 0;
+        while (read <= size) {
+            stopIfCancelled();
+            const std::size_t got = readSource(chunk.data(), chunkSize);
+            if (got == 0)
+                break;
+            hash.update(chunk.data(), got);
+            read += got;
+        }
+        if (read != size || hash.digest() != copiedHash)
+            throw transfer_errors::sourceChanged(sourceText_);
     }
 
     std::size_t readSource(char* buffer, std::size_t size) {
@@ -274,10 +300,11 @@ private:
         }
     }
 
-    // A file of /proc has the size 0 and gives bytes all the same; any other that gives more
-    // than its size is growing.
+    // A file of /proc has the size 0 and gives bytes all the same, one of /sys the size 4096
+    // whatever it gives; one that gives more than its size and now has another is growing.
     TransferError moreThanItsSize(std::uint64_t expected) {
-        if (expected == 0 && lookAtSource().size == 0)
+        const SourceLook now = lookAtSource();
+        if (now.size == expected && (now.sameTimes || expected == 0))
             return transfer_errors::sourceSizeUnknown(sourceText_);
         return transfer_errors::sourceChanged(sourceText_);
     }

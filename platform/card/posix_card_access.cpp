@@ -117,6 +117,11 @@ SourceLook PosixCardAccess::lookAtSourceAgain() {
                 sameTime(now.st_ctim, sourceInfo_.st_ctim)};
 }
 
+void PosixCardAccess::rewindSource() {
+    if (io_.seek(input_.get(), 0) != 0)
+        throw CardFailed(CardFault::Other, errnoText(errno));
+}
+
 // Each folder below the letter's is opened without following links: one that leads off the
 // card would have the photo saved elsewhere and reported as saved.
 void PosixCardAccess::openCameraFolder(const DrivePath& folder) {

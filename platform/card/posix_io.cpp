@@ -151,6 +151,10 @@ ssize_t PosixIo::readAt(int fd, void* buffer, size_t size, off_t offset) {
     return ::pread(fd, buffer, size, offset);
 }
 
+off_t PosixIo::seek(int fd, off_t offset) {
+    return ::lseek(fd, offset, SEEK_SET);
+}
+
 int PosixIo::close(int fd) {
     return ::close(fd);
 }

@@ -30,6 +30,8 @@ public:
     virtual int setModificationTime(int fd, const struct timespec& time);
     virtual int fsync(int fd);
     virtual ssize_t readAt(int fd, void* buffer, size_t size, off_t offset);
+    // Moves where the next read starts, from the file's start (lseek with SEEK_SET).
+    virtual off_t seek(int fd, off_t offset);
     // Starts writing these bytes to the device without waiting (sync_file_range).
     virtual int startWriteBack(int fd, off_t offset, off_t size);
     // Waits until these bytes are on the device.

@@ -91,6 +91,11 @@ SourceLook Win32CardAccess::lookAtSourceAgain() {
                              nowTimes.ChangeTime.QuadPart == sourceTimes_.ChangeTime.QuadPart};
 }
 
+void Win32CardAccess::rewindSource() {
+    if (!io_.rewind(input_.get()))
+        throw CardFailed(CardFault::Other, windowsErrorText(::GetLastError()));
+}
+
 // The system decides about the path itself. Each folder below the drive must be a folder of the
 // card's own: a junction or a link may lead off the card.
 void Win32CardAccess::openCameraFolder(const DrivePath& folder) {

@@ -32,6 +32,7 @@ public:
     std::uint64_t openSource(const std::string& source) override;
     std::size_t readSource(char* buffer, std::size_t size) override;
     SourceLook lookAtSourceAgain() override;
+    void rewindSource() override;
 
     void openCameraFolder(const DrivePath& folder) override;
     CardFileSystem fileSystem() override;

@@ -305,6 +305,22 @@ std::vector<FailureCase> failureCases() {
                     },
                     "入出力エラー"},
 #endif
+        // As /sys claims 4096 bytes for a few, and /proc none for many: not "changed".
+        FailureCase{"a file that claims more bytes than it gives",
+                    TransferFailure::SourceNotRegular, Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.sourceSizeShown = 4096;
+                        return std::pair{card.source("enabled", "always [madvise] never\n"),
+                                         std::string("F")};
+                    },
+                    "大きさの決まった"},
+        FailureCase{"a file that claims no bytes and gives some", TransferFailure::SourceNotRegular,
+                    Names::Source,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.sourceSizeShown = 0;
+                        return largeSource(card);
+                    },
+                    "大きさの決まった"},
         FailureCase{"card full", TransferFailure::CardFull, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.writeFailsAfter = 1 << 20;

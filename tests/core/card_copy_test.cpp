@@ -386,23 +386,42 @@ TEST_F(CardCopy, WritesIntoATemporaryThePhoneDoesNotList) {
 }
 
 TEST_F(CardCopy, ASourceThatChangesDuringTheCopyIsNotSaved) {
+    const auto rewriteAt = [](std::vector<std::streamoff> offsets) {
+        return [offsets](const std::filesystem::path& path) {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            for (const std::streamoff offset : offsets) {
+                file.seekp(offset);
+                file << "XXXX";
+            }
+        };
+    };
+    enum class When { AfterTheFirstRead, OnceWritten };
     const struct {
         const char* change;
         std::function<void(const std::filesystem::path&)> apply;
+        When when = When::AfterTheFirstRead;
+        // Times that did not move, as on FAT or ext2 within the second of the last edit.
+        bool timesStill = false;
     } cases[] = {
         {"cut to nothing", [](const auto& path) { std::filesystem::resize_file(path, 0); }},
         {"grown",
          [](const auto& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; }},
-        {"rewritten at the same size",
-         [](const auto& path) {
-             std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "XXXX";
-         }},
+        {"rewritten at the same size", rewriteAt({0})},
+        // The copy would be the old head with the new tail.
+        {"rewritten at the same size, its times still", rewriteAt({0, (3 << 20) - 4}),
+         When::AfterTheFirstRead, true},
+        {"rewritten once copied, its times still", rewriteAt({1 << 20}), When::OnceWritten, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
         const std::string text = source("large.jpg", randomBytes(3 << 20, 9));
         const auto before = cards();
-        io.afterFirstRead = [&] { c.apply(pathFromUtf8(text)); };
+        io.sourceTimesFrozen = c.timesStill;
+        const auto change = [&] { c.apply(pathFromUtf8(text)); };
+        if (c.when == When::AfterTheFirstRead)
+            io.afterFirstRead = change;
+        else
+            io.afterFileFlush = change;
         try {
             transfer(text);
             ADD_FAILURE() << "saved";
@@ -410,7 +429,8 @@ TEST_F(CardCopy, ASourceThatChangesDuringTheCopyIsNotSaved) {
             EXPECT_EQ(error.failure(), TransferFailure::SourceChanged);
             EXPECT_NE(std::string(error.what()).find("変更"), std::string::npos) << error.what();
         }
-        EXPECT_EQ(cards(), before);
+        EXPECT_TRUE(cards() == before) << "kept something";
+        io.afterFileFlush = nullptr;
     }
 }
 

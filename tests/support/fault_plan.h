@@ -55,6 +55,11 @@ struct FaultPlan {
     }
     // Reads of a temporary left on the card end here, as a broken chain of clusters ends them.
     std::optional<std::uint64_t> temporaryReadsEndAt;
+    // The source's size as its file system claims it, as /sys claims 4096 for a few bytes.
+    std::optional<unsigned long long> sourceSizeShown;
+    // The source's times stay as they were when it was opened, as times that move only once a
+    // second do within that second.
+    bool sourceTimesFrozen = false;
     std::function<void(const std::string& name)> beforePublish;
 
     int writes = 0;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 // The real system calls, with the failures of the plan switched on.
@@ -77,7 +79,26 @@ public:
     int open(const char* path, int flags) override {
         if (sourceOpenFault != Fault::None && sourceOpenFailsFor == path)
             return fail(sourceOpenFault);
-        return PosixIo::open(path, flags);
+        const int fd = PosixIo::open(path, flags);
+        // The card's folders are opened as folders; the source is the one file opened so.
+        if (fd >= 0 && !(flags & O_DIRECTORY)) {
+            source_ = fd;
+            sourceTimes_.reset();
+        }
+        return fd;
+    }
+
+    int fstat(int fd, struct stat* info) override {
+        const int result = PosixIo::fstat(fd, info);
+        if (result != 0 || fd != source_)
+            return result;
+        if (sourceSizeShown)
+            info->st_size = static_cast<off_t>(*sourceSizeShown);
+        if (!sourceTimes_)
+            sourceTimes_ = std::pair{info->st_mtim, info->st_ctim};
+        if (sourceTimesFrozen)
+            std::tie(info->st_mtim, info->st_ctim) = *sourceTimes_;
+        return result;
     }
 
     int openAt(int dirFd, const char* name, int flags, mode_t mode) override {
@@ -222,6 +243,8 @@ public:
             if (fd == deviceFd_)
                 deviceFd_ = -1;
         }
+        if (fd == source_)
+            source_ = -1;
         return PosixIo::close(fd);
     }
 
@@ -269,6 +292,8 @@ private:
     int reads_ = 0;
     bool published_ = false;
     int deviceFd_ = -1;
+    int source_ = -1;
+    std::optional<std::pair<struct timespec, struct timespec>> sourceTimes_;
     // The card is read back on a thread of its own.
     bool isTemporary(int fd) {
         const std::lock_guard lock(temporariesMutex_);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,8 +29,44 @@ public:
         if (std::wstring_view(path).find(L"\\PL") != std::wstring_view::npos) {
             leftover_ = opened;
             leftoverRead_ = 0;
+        } else if (disposition == OPEN_EXISTING) {
+            source_ = opened;
+            sourceWritten_.reset();
+            sourceChanged_.reset();
         }
         return opened;
+    }
+
+    BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) override {
+        const BOOL result = Win32Io::fileInformation(file, information);
+        if (!result || file != source_)
+            return result;
+        if (sourceSizeShown) {
+            information->nFileSizeHigh = static_cast<DWORD>(*sourceSizeShown >> 32);
+            information->nFileSizeLow = static_cast<DWORD>(*sourceSizeShown);
+        }
+        if (!sourceWritten_)
+            sourceWritten_ = information->ftLastWriteTime;
+        if (sourceTimesFrozen)
+            information->ftLastWriteTime = *sourceWritten_;
+        return result;
+    }
+
+    BOOL basicInformation(HANDLE file, FILE_BASIC_INFO* information) override {
+        const BOOL result = Win32Io::basicInformation(file, information);
+        if (!result || file != source_)
+            return result;
+        if (!sourceChanged_)
+            sourceChanged_ = information->ChangeTime;
+        if (sourceTimesFrozen)
+            information->ChangeTime = *sourceChanged_;
+        return result;
+    }
+
+    BOOL closeHandle(HANDLE file) override {
+        if (file == source_)
+            source_ = INVALID_HANDLE_VALUE;
+        return Win32Io::closeHandle(file);
     }
 
     DWORD fileAttributes(const wchar_t* path) override {
@@ -166,6 +203,9 @@ private:
     }
 
     int reads_ = 0;
+    HANDLE source_ = INVALID_HANDLE_VALUE;
+    std::optional<FILETIME> sourceWritten_;
+    std::optional<LARGE_INTEGER> sourceChanged_;
     bool published_ = false;
     HANDLE temporary_ = INVALID_HANDLE_VALUE;
     HANDLE leftover_ = INVALID_HANDLE_VALUE;
