@@ -1,0 +1,85 @@
+// What reading the source again after the read-back costs: copies the source onto the drive
+// several times and prints the median of the whole copy and of its second reading of the
+// source, in milliseconds: recheck_cost SOURCE DRIVE RUNS
+#include "platform/card/posix_file_copy.h"
+#include "platform/random/clock_random_source.h"
+#include "transfer/transfer_photo.h"
+#include "transfer/transfer_record.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double milliseconds(Steady::duration time) {
+    return std::chrono::duration<double, std::milli>(time).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The second reading starts where the source is moved back to its start and ends at its end.
+class TimingIo : public PosixIo {
+public:
+    off_t seek(int fd, off_t offset) override {
+        source_ = fd;
+        started_ = Steady::now();
+        return PosixIo::seek(fd, offset);
+    }
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        const ssize_t got = PosixIo::read(fd, buffer, size);
+        if (got == 0 && fd == source_) {
+            spent = Steady::now() - started_;
+            source_ = -1;
+        }
+        return got;
+    }
+
+    Steady::duration spent{};
+
+private:
+    int source_ = -1;
+    Steady::time_point started_;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 4)
+        return 2;
+    const std::string source = argv[1], drive = argv[2];
+    const int runs = std::atoi(argv[3]);
+    SystemClock clock;
+    ClockRandomSource random(clock);
+    TimingIo io;
+    const DriveTable table(DriveTable::defaultFolder());
+    PosixFileCopy copy(table, io);
+    const auto camera = table.resolve(DrivePath{drive[0], {"DCIM", "100KKC24"}});
+    if (!camera)
+        return 2;
+    std::vector<double> copies, rechecks;
+    for (int run = 0; run < runs; ++run) {
+        io.spent = {};
+        TransferRecord record;
+        record.Text1.setText(source);
+        record.Text2.setText(drive);
+        auto fields = record.fields();
+        const auto started = Steady::now();
+        TransferPhoto(fields, random, copy);
+        copies.push_back(milliseconds(Steady::now() - started));
+        rechecks.push_back(milliseconds(io.spent));
+        for (const auto& entry : std::filesystem::directory_iterator(*camera))
+            std::filesystem::remove(entry.path());
+    }
+    std::printf("%.1f %.1f\n", median(copies), median(rechecks));
+    return 0;
+}
