@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -15,16 +16,18 @@ constexpr auto updateEvery = std::chrono::milliseconds(200);
 } // namespace
 
 std::string progressText(CopyProgress::Phase phase, std::uint64_t done, std::uint64_t total) {
-    constexpr std::uint64_t megabyte = 1000 * 1000;
+    constexpr std::uint64_t kilobyte = 1000;
+    constexpr std::uint64_t megabyte = 1000 * kilobyte;
     constexpr std::uint64_t gigabyte = 1000 * megabyte;
     const std::uint64_t percent = total == 0 ? 100 : done * 100 / total;
     const char* doing = phase == CopyProgress::Phase::Writing ? "保存しています" : "確認しています";
     // Ten thousand megabytes and more are counted in gigabytes: the line must stay one line.
-    const bool large = total >= 10000 * megabyte;
-    const std::uint64_t unit = large ? gigabyte : megabyte;
+    // Less than a megabyte in kilobytes, or a whole copy would read "0 / 1 MB".
+    const auto [unit, name] = total >= 10000 * megabyte ? std::pair{gigabyte, " GB）"}
+                              : total < megabyte        ? std::pair{kilobyte, " KB）"}
+                                                        : std::pair{megabyte, " MB）"};
     return std::string(doing) + "… " + std::to_string(percent) + "%（" +
-           std::to_string(done / unit) + " / " + std::to_string((total + unit - 1) / unit) +
-           (large ? " GB）" : " MB）");
+           std::to_string(done / unit) + " / " + std::to_string((total + unit - 1) / unit) + name;
 }
 
 // What the status line says while the copy is being cancelled, and while the card is silent.
@@ -54,6 +57,13 @@ public:
                 if (!*cancelled)
                     status.setText(text);
             });
+    }
+
+    void waitingForAnotherCopy() override {
+        thread_.post([&status = status_, cancelled = cancelled_] {
+            if (!*cancelled)
+                status.setText(anotherCopyPublishingText);
+        });
     }
 
     // When the copy last moved a byte, or began.

@@ -79,5 +79,8 @@ private:
     std::thread watcher_;
 };
 
+// The status line while the copy waits for another one to publish into the same folder.
+inline constexpr const char* anotherCopyPublishingText = "ほかのコピーが保存中です。待っています…";
+
 // The status line during a copy, e.g. "保存しています… 45%（135 / 300 MB）", on one line of it.
 std::string progressText(CopyProgress::Phase phase, std::uint64_t done, std::uint64_t total);

@@ -3,6 +3,7 @@
 #include "platform/card/drive_path.h"
 #include "platform/interfaces/file_copy.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -129,8 +130,12 @@ public:
     virtual void finishWriting(std::uint64_t size) = 0;
     virtual CardReadBack readBack(CopyProgress& progress, std::uint64_t size) = 0;
     virtual ExclusivePublication publishExclusively(const std::string& photo) = 0;
-    // Held until the copy ends; a cancel ends the wait.
-    virtual void lockFolder(CopyProgress& progress) = 0;
+    // Takes the camera folder's lock without waiting, held until the copy ends; false while
+    // another transfer holds it. True where the file system has no locks: it has no other
+    // transfer's either.
+    virtual bool tryLockFolder() = 0;
+    // Between two tries of something another transfer holds.
+    virtual void pause(std::chrono::milliseconds time) = 0;
     virtual void renameTemporary(const std::string& photo) = 0;
     // Never fails; a temporary not created is no fault.
     virtual void discardTemporary() noexcept = 0;

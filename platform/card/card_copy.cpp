@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -322,10 +323,29 @@ private:
         case ExclusivePublication::NotOffered:
             break;
         }
-        asCard([&] { card_.lockFolder(progress_); });
+        lockFolder();
         if (asCard([&] { return card_.exists(photo); }))
             throw transfer_errors::destinationExists(destinationText_);
         asCard([&] { card_.renameTemporary(photo); });
+    }
+
+    // Another transfer holds the lock only for a look-up and a rename, but a card that stops
+    // answering may keep it: the wait backs off as a lock file's does, is told after a second,
+    // and can be cancelled.
+    void lockFolder() {
+        using namespace std::chrono_literals;
+        const auto started = std::chrono::steady_clock::now();
+        auto pause = 5ms;
+        bool told = false;
+        while (!asCard([&] { return card_.tryLockFolder(); })) {
+            stopIfCancelled();
+            if (!told && std::chrono::steady_clock::now() - started >= 1s) {
+                progress_.waitingForAnotherCopy();
+                told = true;
+            }
+            card_.pause(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(200));
+        }
     }
 
     CardAccess& card_;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -413,16 +412,15 @@ ExclusivePublication PosixCardAccess::publishExclusively(const std::string& phot
     return ExclusivePublication::NotOffered;
 }
 
-// Held until the folder's descriptor is closed. Another transfer holds it only for a look-up
-// and a rename, but a card that stops answering may keep it: the wait can be cancelled.
-void PosixCardAccess::lockFolder(CopyProgress& progress) {
-    while (io_.lock(folder_.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return; // Where the file system has no locks, it has no other transfer's either.
-        if (progress.cancelled())
-            throw CardFailed(CardFault::Cancelled);
-        io_.sleep(std::chrono::milliseconds(5));
-    }
+// Held until the folder's descriptor is closed.
+bool PosixCardAccess::tryLockFolder() {
+    if (io_.lock(folder_.get(), LOCK_EX | LOCK_NB) == 0)
+        return true;
+    return errno != EWOULDBLOCK && errno != EINTR;
+}
+
+void PosixCardAccess::pause(std::chrono::milliseconds time) {
+    io_.sleep(time);
 }
 
 void PosixCardAccess::renameTemporary(const std::string& photo) {

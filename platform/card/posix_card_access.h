@@ -55,7 +55,8 @@ public:
     void finishWriting(std::uint64_t size) override;
     CardReadBack readBack(CopyProgress& progress, std::uint64_t size) override;
     ExclusivePublication publishExclusively(const std::string& photo) override;
-    void lockFolder(CopyProgress& progress) override;
+    bool tryLockFolder() override;
+    void pause(std::chrono::milliseconds time) override;
     void renameTemporary(const std::string& photo) override;
     void discardTemporary() noexcept override;
     std::optional<std::string> confirm() override;

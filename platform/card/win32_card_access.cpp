@@ -299,7 +299,13 @@ ExclusivePublication Win32CardAccess::publishExclusively(const std::string& phot
 }
 
 // Every Windows card renames without replacing; nothing waits for this lock.
-void Win32CardAccess::lockFolder(CopyProgress& /*progress*/) {}
+bool Win32CardAccess::tryLockFolder() {
+    return true;
+}
+
+void Win32CardAccess::pause(std::chrono::milliseconds time) {
+    io_.sleep(static_cast<DWORD>(time.count()));
+}
 
 void Win32CardAccess::renameTemporary(const std::string& photo) {
     if (publishExclusively(photo) != ExclusivePublication::Published)

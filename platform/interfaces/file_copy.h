@@ -15,6 +15,8 @@ public:
     enum class Phase { Writing, Verifying };
     virtual ~CopyProgress() = default;
     virtual void advanced(Phase /*phase*/, std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+    // The copy has waited a while for another transfer to publish into the same folder.
+    virtual void waitingForAnotherCopy() {}
     virtual bool cancelled() const { return false; }
 };
 

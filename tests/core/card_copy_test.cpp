@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -226,6 +227,37 @@ TEST_F(CardCopy, PublishingWithoutAnExclusiveRenameWaitsForTheFolderLock) {
             std::filesystem::remove(camera / "KC123413.JPG");
         }
     }
+}
+
+// Another transfer holding the lock is tried again less and less often, and after a second the
+// user is told what the copy waits for.
+TEST_F(CardCopy, AWaitForAnotherTransfersLockBacksOffAndIsTold) {
+    struct Waiting : CopyProgress {
+        void waitingForAnotherCopy() override {
+            ++told;
+            ::close(held);
+        }
+        int held = -1;
+        int told = 0;
+    };
+    io.fileSystemNameShown = "fuse.fusefat";
+    Waiting progress;
+    progress.held = ::open(camera.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(progress.held, LOCK_EX), 0);
+    const auto started = std::chrono::steady_clock::now();
+    transferWith(progress, source("a.jpg", "photo"));
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
+    EXPECT_EQ(progress.told, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    // Every 5 ms that would be two hundred tries.
+    using std::chrono::milliseconds;
+    const std::vector<milliseconds> doubling{milliseconds(5),  milliseconds(10), milliseconds(20),
+                                             milliseconds(40), milliseconds(80), milliseconds(160),
+                                             milliseconds(200)};
+    ASSERT_GE(io.pauses.size(), doubling.size());
+    EXPECT_TRUE(std::equal(doubling.begin(), doubling.end(), io.pauses.begin()));
+    EXPECT_EQ(*std::max_element(io.pauses.begin(), io.pauses.end()), milliseconds(200));
+    EXPECT_EQ(io.folderLockTries, static_cast<int>(io.pauses.size()) + 1);
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "main_window/form1_description.h"
 #include "main_window/form1_procedures.h"
+#include "main_window/live_transfer.h"
 #include "platform/interfaces/transfer_error.h"
 #include "splash/form2_description.h"
 #include "splash/form2_procedures.h"
@@ -29,6 +30,8 @@ public:
         ++attempts_;
         started_ = true;
         changed_.notify_all();
+        if (waitsForAnotherCopy)
+            progress.waitingForAnotherCopy();
         while (!released_) {
             if (progress.cancelled() && !ignoresCancel)
                 throw transfer_errors::cancelled();
@@ -69,6 +72,8 @@ public:
     std::string warning;
     // As a card that stops answering holds a copy in the system.
     bool ignoresCancel = false;
+    // As another transfer publishing into the same folder holds this one.
+    bool waitsForAnotherCopy = false;
 
 private:
     std::mutex mutex_;
@@ -260,6 +265,37 @@ TEST_F(MainWindow, TheInstallersCloseWaitsForTheCancelHoweverLongTheCardTakes) {
     EXPECT_EQ(window.closes, 1);
     EXPECT_EQ(end.endsNow, 0);
     EXPECT_TRUE(patient.closeRequestedByInstaller());
+}
+
+TEST(ProgressText, CountsInTheUnitOfTheWholeCopy) {
+    using Phase = CopyProgress::Phase;
+    constexpr std::uint64_t megabyte = 1000 * 1000;
+    const struct {
+        Phase phase;
+        std::uint64_t done, total;
+        const char* shown;
+    } cases[] = {
+        {Phase::Verifying, 300000, 300000, "確認しています… 100%（300 / 300 KB）"},
+        {Phase::Writing, 1000, 300000, "保存しています… 0%（1 / 300 KB）"},
+        {Phase::Writing, 135 * megabyte, 300 * megabyte, "保存しています… 45%（135 / 300 MB）"},
+        {Phase::Verifying, megabyte, megabyte, "確認しています… 100%（1 / 1 MB）"},
+        {Phase::Writing, 10000 * megabyte, 20000 * megabyte, "保存しています… 50%（10 / 20 GB）"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(progressText(c.phase, c.done, c.total), c.shown);
+}
+
+TEST_F(MainWindow, AWaitForAnotherCopyIsShownUntilTheConfirmation) {
+    copy.waitsForAnotherCopy = true;
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    for (int i = 0; i < 5000 && window.record.Label3.text() != anotherCopyPublishingText; ++i) {
+        window.windowThread.runPosted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(window.record.Label3.text(), anotherCopyPublishingText);
+    finishCopy();
+    EXPECT_EQ(window.record.Label3.text(), "KC314221.JPGという名前で保存しました。");
 }
 
 TEST_F(MainWindow, AFailureIsShownAndAnUnmappedLetterIsOfferedOnce) {

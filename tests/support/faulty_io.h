@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -246,6 +247,22 @@ public:
         if (fd == source_)
             source_ = -1;
         return PosixIo::close(fd);
+    }
+
+    // Every pause between two tries.
+    std::vector<std::chrono::milliseconds> pauses;
+    void sleep(std::chrono::milliseconds time) override {
+        pauses.push_back(time);
+        PosixIo::sleep(time);
+    }
+
+    // Tries to lock a folder.
+    int folderLockTries = 0;
+    int lock(int fd, int operation) override {
+        struct stat info {};
+        if (PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+            ++folderLockTries;
+        return PosixIo::lock(fd, operation);
     }
 
     int linkAt(int dirFd, const char* from, const char* to) override {

@@ -259,6 +259,8 @@ private slots:
                          qPrintable(text));
             }
         }
+        QVERIFY(label->fontMetrics().horizontalAdvance(
+                    QString::fromUtf8(anotherCopyPublishingText)) <= label->contentsRect().width());
         // The measure can tell: the wording that named the photo did not fit.
         QVERIFY(label->fontMetrics().horizontalAdvance(
                     QString::fromUtf8("KC123413.JPG を保存しています… 100%（9999 / 9999 MB）")) >
@@ -345,7 +347,7 @@ private slots:
         QTest::addColumn<QString>("drive");
         QTest::addColumn<QString>("named");
         QTest::newRow("load text") << QString::fromUtf8("miniSDへ移動させるファイルを選択") << "F"
-                                   << QString::fromUtf8("miniSDへ移動させるファイルを選択");
+                                   << QString::fromUtf8("ファイルが選ばれていません。「開く」で");
         QTest::newRow("empty") << ""
                                << "F"
                                << QString::fromUtf8("ファイルが選ばれていません。「開く」で");
