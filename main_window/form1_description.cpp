@@ -1,5 +1,7 @@
 #include "main_window/form1_description.h"
 
+#include "platform/interfaces/transfer_error.h"
+
 namespace {
 
 constexpr Colour statusGround{128, 255, 255};
@@ -23,7 +25,7 @@ constexpr ControlDescription controls[] = {
     {.kind = ControlKind::TextBox,
      .name = "Text1",
      .place = {120, 120, 3015, 270},
-     .caption = "miniSDへ移動させるファイルを選択",
+     .caption = SourceFieldPrompt,
      .tabIndex = 0,
      .accessibleName = "miniSDへ移動させるファイル"},
     {.kind = ControlKind::TextBox,

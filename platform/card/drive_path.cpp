@@ -1,6 +1,10 @@
 #include "platform/card/drive_path.h"
 
 #include <cstdlib>
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 #include <system_error>
 #include <utility>
 
@@ -104,14 +108,22 @@ DriveTable::DriveTable(std::filesystem::path folder) : folder_(std::move(folder)
 
 std::filesystem::path DriveTable::defaultFolder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr ? home : "") / ".config";
-    }
-    return base / "pelmarok" / "drives";
+    if (config != nullptr && config[0] == '/')
+        return std::filesystem::path(config) / "pelmarok" / "drives";
+    return homeFolder() / ".config" / "pelmarok" / "drives";
+}
+
+// Without HOME, the account's own home, as the toolkit's standard paths take it: a relative
+// path would put the drive table into whatever folder the program was started from.
+std::filesystem::path DriveTable::homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+#ifndef _WIN32
+    if (const passwd* account = ::getpwuid(::getuid());
+        account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/')
+        return account->pw_dir;
+#endif
+    return "/";
 }
 
 std::optional<std::filesystem::path> DriveTable::resolve(const DrivePath& path) const {

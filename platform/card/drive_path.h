@@ -32,6 +32,8 @@ public:
 
     // $XDG_CONFIG_HOME/pelmarok/drives, or ~/.config/pelmarok/drives.
     static std::filesystem::path defaultFolder();
+    // $HOME, or the account's home from the password database.
+    static std::filesystem::path homeFolder();
 
     const std::filesystem::path& folder() const { return folder_; }
 

@@ -136,7 +136,7 @@ void PosixCardAccess::openCameraFolder(const DrivePath& folder) {
     if (folder_.get() < 0)
         throw posixFolderFailure(errno, last);
     for (std::size_t depth = 0; depth < folder.components.size(); ++depth) {
-        const std::string& name = folder.components[depth];
+        std::string name = folder.components[depth];
         const int child = openChildFolder(folder_.get(), name);
         if (child >= 0) {
             folder_.reset(child);
@@ -165,15 +165,17 @@ void PosixCardAccess::openCameraFolder(const DrivePath& folder) {
 }
 
 // FAT ignores case, and the card finder does too; elsewhere a folder of the name in other
-// letters is the one a phone would have made.
-int PosixCardAccess::openChildFolder(int parent, const std::string& name) {
+// letters is the one a phone would have made. The name becomes the one found.
+int PosixCardAccess::openChildFolder(int parent, std::string& name) {
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
     const int fd = io_.openAt(parent, name.c_str(), flags, 0);
     if (fd >= 0 || errno != ENOENT)
         return fd;
     for (const std::string& entry : io_.listFolder(parent))
-        if (sameIgnoringCase(entry, name))
+        if (sameIgnoringCase(entry, name)) {
+            name = entry;
             return io_.openAt(parent, entry.c_str(), flags, 0);
+        }
     errno = ENOENT;
     return -1;
 }

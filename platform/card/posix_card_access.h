@@ -63,7 +63,7 @@ public:
 
 private:
     std::filesystem::path resolve(const DrivePath& path) const;
-    int openChildFolder(int parent, const std::string& name);
+    int openChildFolder(int parent, std::string& name);
     void learnFileSystem();
     bool flushDriverDevice();
     long deviceCachedPages();

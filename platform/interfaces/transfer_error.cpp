@@ -63,7 +63,7 @@ std::string withDetail(const std::string& detail) {
 } // namespace
 
 TransferError sourceMissing(const std::string& source) {
-    if (source.empty())
+    if (source.empty() || source == SourceFieldPrompt)
         return {TransferFailure::SourceMissing,
                 "ファイルが選ばれていません。「開く」でファイルを選ぶか、"
                 "ファイルのパスを記入してください。"};

@@ -45,8 +45,12 @@ private:
     char letter_;
 };
 
+// The source field's text until a file is chosen or typed.
+inline constexpr std::string_view SourceFieldPrompt = "miniSDへ移動させるファイルを選択";
+
 namespace transfer_errors {
 
+// The source field's prompt, or nothing, is no file chosen.
 TransferError sourceMissing(const std::string& source);
 TransferError sourceNotRegular(const std::string& source);
 TransferError sourceUnreadable(const std::string& source, const std::string& detail);

@@ -9,7 +9,8 @@
 
 namespace {
 
-enum class Names { Source, Destination, CameraFolder, Drive };
+// What the message names: a path, the drive, or that no file was chosen.
+enum class Names { Source, Destination, CameraFolder, Drive, NoFile };
 
 struct FailureCase {
     const char* what;
@@ -42,7 +43,7 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
         const std::string destination = record.Text3.text();
         const std::string named[] = {"「" + sourceText, "「" + destination,
                                      "「" + destination.substr(0, destination.rfind('\\')),
-                                     "ドライブ " + drive};
+                                     "ドライブ " + drive, "ファイルが選ばれていません"};
         EXPECT_NE(std::string(error.what()).find(named[static_cast<int>(GetParam().names)]),
                   std::string::npos)
             << error.what();
@@ -107,15 +108,16 @@ std::vector<FailureCase> failureCases() {
     return {
 
         FailureCase{
-            "prompt text as source", TransferFailure::SourceMissing, Names::Source,
+            "prompt text as source", TransferFailure::SourceMissing, Names::NoFile,
             [](CardTest&, FaultyPlatformIo&) {
                 return std::pair<std::string, std::string>{"miniSDへ移動させるファイルを選択", "F"};
-            }},
-        FailureCase{"empty source", TransferFailure::SourceMissing, Names::Source,
+            },
+            "「開く」でファイルを選ぶか"},
+        FailureCase{"empty source", TransferFailure::SourceMissing, Names::NoFile,
                     [](CardTest&, FaultyPlatformIo&) {
                         return std::pair<std::string, std::string>{"", "F"};
                     },
-                    "ファイルが選ばれていません。「開く」でファイルを選ぶか"},
+                    "「開く」でファイルを選ぶか"},
         FailureCase{"mistyped path", TransferFailure::SourceMissing, Names::Source,
                     [](CardTest& card, FaultyPlatformIo&) {
                         return std::pair{card.sourceText("hana.jgp"), std::string("F")};
@@ -269,6 +271,16 @@ std::vector<FailureCase> failureCases() {
                         std::filesystem::rename(card.camera, card.root.path() / "camera");
                         std::filesystem::create_directory_symlink(card.root.path() / "elsewhere",
                                                                   card.camera);
+                        return largeSource(card);
+                    },
+                    "リンク"},
+        FailureCase{"camera folder a link in lower case", TransferFailure::CameraFolderNotAFolder,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo&) {
+                        std::filesystem::create_directories(card.root.path() / "elsewhere");
+                        std::filesystem::rename(card.camera, card.root.path() / "camera");
+                        std::filesystem::create_directory_symlink(
+                            card.root.path() / "elsewhere", card.camera.parent_path() / "100kkc24");
                         return largeSource(card);
                     },
                     "リンク"},

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -109,6 +113,18 @@ TEST(DriveTable, LivesInTheUsersConfigurationFolder) {
     EXPECT_EQ(DriveTable::defaultFolder(), "/tmp/config/pelmarok/drives");
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(DriveTable::defaultFolder(), "/home/someone/.config/pelmarok/drives");
+    // Never a folder relative to wherever the program was started.
+    const passwd* account = ::getpwuid(::getuid());
+    const std::filesystem::path expected =
+        std::filesystem::path(account != nullptr ? account->pw_dir : "/") /
+        ".config/pelmarok/drives";
+    for (const char* relative : {"", "home/someone"}) {
+        ::setenv("HOME", relative, 1);
+        EXPECT_EQ(DriveTable::defaultFolder(), expected);
+    }
+    ::unsetenv("HOME");
+    EXPECT_EQ(DriveTable::defaultFolder(), expected);
+    EXPECT_TRUE(expected.is_absolute());
 }
 #endif
 
