@@ -2,7 +2,10 @@
 // window its title, then each visible control's class, state, screen box and text, one a line
 // in UTF-8, tab-separated:
 //   window  <title>
-//   control <class>  <checked|unchecked|->  <left> <top> <right> <bottom>  <text>
+//   control <class>  <checked|unchecked|->  <left> <top> <right> <bottom>  <text>  <width>
+// (the box as far as the window shows it)
+// where width is what the text takes on one line in the control's own font, in pixels ("-" when
+// the font cannot be had).
 #include <windows.h>
 
 #include <cstdio>
@@ -48,11 +51,17 @@ BOOL CALLBACK printControl(HWND control, LPARAM) {
     if (!IsWindowVisible(control))
         return TRUE;
     const std::wstring type = classOf(control);
-    RECT box;
+    // What shows of the box: the window clips a control that reaches past its edge.
+    RECT box, client;
     GetWindowRect(control, &box);
+    const HWND top = GetAncestor(control, GA_ROOT);
+    GetClientRect(top, &client);
+    MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    IntersectRect(&box, &box, &client);
+    const std::wstring text = textOf(control);
     std::printf("control\t%s\t%s\t%ld %ld %ld %ld\t%s\n", utf8(type).c_str(),
                 checkState(control, type), box.left, box.top, box.right, box.bottom,
-                utf8(textOf(control)).c_str());
+                utf8(text).c_str());
     return TRUE;
 }
 
