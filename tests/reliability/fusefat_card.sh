@@ -50,25 +50,31 @@ read -r _ written_after < <(fat_loop_sectors)
 ((written_after == written_before)) || fail "more than 2 GiB wrote $((written_after - written_before)) sectors"
 echo "more than 2 GiB refused as too large for fusefat, nothing written"
 
-# The driver ends in mid-copy: what was asked of it is answered ECONNABORTED, a pulled card.
+# The driver ends while the photo is read back: the read it was asked for is answered
+# ECONNABORTED (103), or ENOTCONN where part of it had been answered, as are the calls after
+# it; each is a pulled card.
 head -c 40000000 /dev/urandom >"$work/sources/large.jpg"
 "$tool" "$work/sources/large.jpg" M >"$work/out" &
 copy=$!
-for _ in $(seq 200); do compgen -G "$camera/PL*.TMP" >/dev/null && break; sleep 0.05; done
-compgen -G "$camera/PL*.TMP" >/dev/null || fail "the copy did not start"
-kill -STOP "$driver"
-waiting=
-for _ in $(seq 100); do
-    grep -qs request_wait_answer /proc/"$copy"/task/*/wchan && { waiting=1; break; }
-    sleep 0.05
+# The driver is held still, time and again, until the copy is found waiting for it in a read.
+reading=
+for _ in $(seq 3000); do
+    kill -0 "$copy" 2>/dev/null || break
+    kill -STOP "$driver"
+    if grep -qs 'fuse_direct_io\|fuse_file_read_iter' /proc/"$copy"/task/*/stack; then
+        reading=1
+        break
+    fi
+    kill -CONT "$driver"
+    sleep 0.005
 done
-[[ -n "$waiting" ]] || fail "the copy did not wait for the stopped driver"
+[[ -n "$reading" ]] || fail "the copy was not found reading back through the driver"
 kill -KILL "$driver"
 wait "$driver" 2>/dev/null || true
 driver=
 if wait "$copy"; then fail "saved although the driver ended: $(cat "$work/out")"; fi
 [[ "$(cat "$work/out")" == "card removed:"* ]] || fail "the driver's end reported as: $(cat "$work/out")"
-echo "the driver's end in mid-copy told as a pulled card"
+echo "the driver's end during the read-back told as a pulled card"
 timeout 30 fusermount -u "$work/mnt" || fail "the ended driver's mount did not go within 30 s"
 unmount_fat_card
 rm -f "$work/card.img"
