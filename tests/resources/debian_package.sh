@@ -25,8 +25,9 @@ root="$out/root"
 dpkg -x "$deb" "$root"
 grep -qx "Exec=/usr/bin/pelmarok" "$root/usr/share/applications/example.dorvantik.Pelmarok.desktop" ||
     fail "the entry does not start /usr/bin/pelmarok"
-LC_ALL=C.UTF-8 MANWIDTH=120 man -l "$root/usr/share/man/man1/pelmarok.1.gz" 2>/dev/null | col -b |
-    grep -Eq "pelmarok +- put a picture" || fail "the manual page does not read"
+# Read whole: grep -q would stop early, and the writer's SIGPIPE would fail the pipeline.
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=120 man -l "$root/usr/share/man/man1/pelmarok.1.gz" 2>/dev/null | col -b)
+grep -Eq "pelmarok +- put a picture" <<<"$manual" || fail "the manual page does not read"
 missing=$(ldd "$root/usr/bin/pelmarok" | grep 'not found' || true)
 [[ -z "$missing" ]] || fail "libraries not found: $missing"
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/pelmarok" &
