@@ -70,10 +70,13 @@ std::optional<QMargins> frameExtents(xcb_connection_t* x, xcb_window_t window, x
 // mapped (_NET_REQUEST_FRAME_EXTENTS), so that it is centred with its frame when it first
 // appears rather than moved once the frame is known.
 std::optional<QMargins> frameBeforeMapping(QWidget& window) {
+    // The offscreen platform answers for X11 too, with no connection behind it.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr)
+    if (x11 == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
         return std::nullopt;
     xcb_connection_t* x = x11->connection();
+    if (x == nullptr)
+        return std::nullopt;
     const auto client = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
     const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
