@@ -107,6 +107,8 @@ drive_args+=(-device "virtio-blk-pci,drive=$device_node,id=card-device,serial=ca
     -blockdev '{"driver":"file","node-name":"out","filename":"'"$work/out.img"'"}'
     -device "virtio-blk-pci,drive=out,serial=out")
 
+# A host under load delays the emulated timer past the kernel's check of the IO-APIC
+# timer, which then panics; the check proves nothing about the card.
 boot() {
     local accel=$1
     local machine=(-accel "$accel" -cpu max -smp 1)
@@ -114,7 +116,7 @@ boot() {
     : >"$work/console.log"
     qemu-system-x86_64 "${machine[@]}" -m "$memory" -nodefaults -no-reboot -display none \
         -kernel "$guest_kernel" -initrd "$work/initramfs.gz" \
-        -append "console=ttyS0 quiet loglevel=3 panic=-1 accel=$accel" \
+        -append "console=ttyS0 quiet loglevel=3 panic=-1 no_timer_check accel=$accel" \
         -chardev "file,id=console,path=$work/console.log" -serial chardev:console \
         -qmp "unix:$work/qmp.sock,server=on,wait=off" \
         "${drive_args[@]}" >"$work/qemu.log" 2>&1 &
