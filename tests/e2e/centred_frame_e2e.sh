@@ -6,7 +6,7 @@ program=$1
 source "$(dirname "$0")/x11_helpers.sh"
 
 pid= wm=
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null; true' EXIT
+trap 'set +e; [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null' EXIT
 start_window_manager
 
 read -r screen_width screen_height <<<"$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
@@ -39,7 +39,7 @@ expect_centred() {
 
 "$program" &
 pid=$!
-splash=$(wait_for_window "$pid" "Form2" 10) || fail "splash window did not appear"
+splash=$(wait_for_window "$pid" "Form2") || fail "splash window did not appear"
 expect_centred "the splash" "$splash"
-main=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 10) || fail "main window did not appear"
+main=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "main window did not appear"
 expect_centred "the main window" "$main"

@@ -7,7 +7,8 @@ source "$(dirname "$0")/x11_helpers.sh"
 work=$(mktemp -d)
 pid=
 cleanup() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    set +e
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -19,7 +20,7 @@ head -c 300000 /dev/urandom >"$work/photo.jpg"
 XDG_CONFIG_HOME="$work/config" "$program" &
 pid=$!
 
-window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
+window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "main window did not appear"
 read -r width height <<<"$(window_size "$window")"
 echo "main window: ${width}x${height}"
 [[ "$width" == 264 ]] || fail "window width $width, expected 264"
@@ -48,11 +49,7 @@ echo "photo $name matches its source byte for byte"
 click_at "$window" 20 $((menu / 2))
 sleep 0.3
 xdotool key Down Down Return
-for _ in $(seq 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fail "program still running after 終了"
-wait "$pid" || fail "program ended with status $?"
+wait_for_exit "$pid" 2 || fail "program still running 2 s after 終了"
+((exit_status == 0)) || fail "program ended with status $exit_status"
 pid=
 echo "終了 ended the program"

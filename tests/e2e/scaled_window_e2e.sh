@@ -7,7 +7,7 @@ source "$(dirname "$0")/x11_helpers.sh"
 
 work=$(mktemp -d)
 pid=
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'set +e; [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 # The least intensity (0 black to 1 white) in a box of the window's screenshot.
 darkest() {
@@ -17,7 +17,7 @@ darkest() {
 for scale in 1.25 1.5 2; do
     QT_SCALE_FACTOR=$scale "$program" &
     pid=$!
-    window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "no main window at $scale"
+    window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "no main window at $scale"
     sleep 0.5
     import -window "$window" "$work/window.png"
     read -r width height <<<"$(window_size "$window")"
@@ -33,6 +33,6 @@ for scale in 1.25 1.5 2; do
     [[ "$strip" == "srgb(128,255,255)" ]] || fail "status strip at scale $scale is $strip"
     echo "scale $scale: ${width}x${height}, the rule and the status strip in place"
     kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    wait_for_exit "$pid" 10 || fail "still running 10 s after SIGTERM at $scale"
     pid=
 done

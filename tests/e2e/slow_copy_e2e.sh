@@ -10,7 +10,8 @@ source "$(dirname "$0")/x11_helpers.sh"
 work=$(mktemp -d)
 pid=
 cleanup() {
-    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null || true
+    set +e
+    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,18 +22,13 @@ head -c $((40 * 1024 * 1024)) /dev/urandom >"$work/large.jpg"
 
 # Starts the program and a copy of 40 chunks at 150 ms each, and waits until it is under way.
 start_copy() {
-    XDG_CONFIG_HOME="$work/config" LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$work/card" \
-        SLOW_CARD_MS=150 "$program" &
-    pid=$!
-    window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
-    menu=$(menu_height "$window")
-    copy_again
+    start_slow_copy "$work/card" "$work/large.jpg"
 }
 
 # Another copy in the running program.
 copy_again() {
     type_source_and_execute "$window" "$work/large.jpg"
-    wait_for_copy_start "$camera" || fail "the copy did not start"
+    wait_for_copy_start "$camera" || fail "the copy did not start within a minute"
 }
 
 # The program ends within seconds and leaves nothing on the card.

@@ -5,11 +5,11 @@ program=$1
 source "$(dirname "$0")/x11_helpers.sh"
 
 pid=
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true' EXIT
+trap 'set +e; [[ -n "$pid" ]] && kill "$pid" 2>/dev/null' EXIT
 "$program" &
 pid=$!
 
-splash=$(wait_for_window "$pid" "Form2" 10) || fail "splash window did not appear"
+splash=$(wait_for_window "$pid" "Form2") || fail "splash window did not appear"
 started=$(date +%s%N)
 windows=$(visible_windows "$pid" | wc -l)
 [[ "$windows" == 1 ]] || fail "$windows windows mapped with the splash"
@@ -24,7 +24,7 @@ hints=$(xprop -id "$splash" _MOTIF_WM_HINTS)
     fail "splash has a frame: $hints"
 echo "splash alone, ${width}x${height}, borderless, a splash window"
 
-main=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 10) || fail "main window did not appear"
+main=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "main window did not appear"
 elapsed=$((($(date +%s%N) - started) / 1000000))
 ((elapsed >= 1000)) || fail "main window came after ${elapsed} ms"
 sleep 0.5
@@ -36,18 +36,14 @@ class=$(xprop -id "$main" WM_CLASS)
 [[ "$class" == *', "Pelmarok"' ]] || fail "main window's class: $class"
 echo "main window matched to the desktop entry: $class"
 kill "$pid"
-wait "$pid" || true
+wait_for_exit "$pid" 10 || fail "still running 10 s after SIGTERM"
 pid=
 
 # A terminate signal while the splash shows ends the program; the main window never comes.
 "$program" &
 pid=$!
-wait_for_window "$pid" "Form2" 10 >/dev/null || fail "splash window did not appear"
+wait_for_window "$pid" "Form2" >/dev/null || fail "splash window did not appear"
 kill -TERM "$pid"
-for _ in $(seq 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 2 s after SIGTERM during the splash"
+wait_for_exit "$pid" 2 || fail "still running 2 s after SIGTERM during the splash"
 pid=
 echo "SIGTERM during the splash ended the program"

@@ -7,10 +7,12 @@ set -euo pipefail
 program=$1 slow_card=$2 close_window=$3
 source "$(dirname "$0")/x11_helpers.sh"
 source "$(dirname "$0")/../reliability/fat_mount.sh"
+use_private_mounts "$@"
 
 work=$(mktemp -d)
 pid=
 cleanup() {
+    set +e
     [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
     [[ -n "${driver:-}" ]] && kill -CONT "$driver" 2>/dev/null
     remove_work
@@ -29,13 +31,7 @@ status_line() {
 # Starts the program and a copy slowed to 150 ms a chunk, and stops the card's driver once the
 # copy is under way.
 start_stalled_copy() {
-    XDG_CONFIG_HOME="$work/config" LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$work/mnt" \
-        SLOW_CARD_MS=150 "$program" &
-    pid=$!
-    window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
-    menu=$(menu_height "$window")
-    type_source_and_execute "$window" "$work/large.jpg"
-    wait_for_copy_start "$camera" || fail "the copy did not start"
+    start_slow_copy "$work/mnt" "$work/large.jpg"
     sleep 0.7
     kill -STOP "$driver"
     stopped_at=$(date +%s%N)

@@ -16,9 +16,10 @@ launcher=/usr/libexec/at-spi-bus-launcher
 work=$(mktemp -d)
 pid= bus= listener=
 cleanup() {
+    set +e
     local process
     for process in "$pid" "$listener" "$bus"; do
-        [[ -n "$process" ]] && kill "$process" 2>/dev/null || true
+        [[ -n "$process" ]] && kill "$process" 2>/dev/null
     done
     rm -rf "$work"
 }
@@ -38,7 +39,7 @@ grep -q listening "$work/heard" || fail "the listener did not start: $(cat "$wor
 # Qt asks the bus whether a screen reader runs; this stands in for one.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME="$work/config" "$program" &
 pid=$!
-window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
+window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "main window did not appear"
 for _ in $(seq 100); do grep -q $'^window\tframe' "$work/heard" && break; sleep 0.1; done
 grep -qx $'window\tframe\tDORVANTIK　Pelmarok' "$work/heard" ||
     fail "the main window is not a frame to assistive technology: $(cat "$work/heard")"

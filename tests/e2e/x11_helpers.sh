@@ -1,9 +1,5 @@
-# Shared by the end-to-end tests, which run inside xvfb-run.
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# Shared by the end-to-end tests, which run on an X server of their own (tests/e2e/in_xvfb.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/../support/script_helpers.sh"
 
 # xprop escapes text outside a UTF-8 locale, and the caller's locale may be none at all.
 window_title() {
@@ -30,9 +26,10 @@ start_window_manager() {
     done
 }
 
-# Prints the id of the program's visible window with exactly this title, waiting up to $3 seconds.
+# Prints the id of the program's visible window with exactly this title, waiting up to $3 seconds
+# (a minute unless told: a loaded machine starts a program slowly).
 wait_for_window() {
-    local pid=$1 title=$2 seconds=${3:-10} id
+    local pid=$1 title=$2 seconds=${3:-60} id
     for _ in $(seq $((seconds * 20))); do
         for id in $(visible_windows "$pid"); do
             [[ "$(window_title "$id")" == "$title" ]] && { echo "$id"; return 0; }
@@ -74,22 +71,16 @@ type_source_and_execute() {
     click_at "$window" 132 $((menu + 56))
 }
 
-# Waits up to $2 seconds for process $1 to end, and reaps it; false when it still runs.
-wait_for_exit() {
-    local pid=$1 seconds=$2
-    for _ in $(seq $((seconds * 20))); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$pid" 2>/dev/null && return 1
-    wait "$pid" 2>/dev/null || true
-}
-
-# Waits until a copy into the camera folder $1 has made its temporary.
-wait_for_copy_start() {
-    for _ in $(seq 100); do
-        compgen -G "$1/PL*.TMP" >/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
+# Starts the program with its writes into $1 slowed to 150 ms a chunk, waits for its main
+# window, then types $2 and presses 実行, and waits until the copy is under way. Needs
+# $program, $slow_card and $work (with its drive table); sets $pid, $window and $menu.
+start_slow_copy() {
+    local card=$1 source=$2
+    XDG_CONFIG_HOME="$work/config" LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$card" \
+        SLOW_CARD_MS=150 "$program" &
+    pid=$!
+    window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 60) || fail "main window did not appear"
+    menu=$(menu_height "$window")
+    type_source_and_execute "$window" "$source"
+    wait_for_copy_start "$card/DCIM/100KKC24" || fail "the copy did not start within a minute"
 }

@@ -32,8 +32,9 @@ struct Card {
     std::filesystem::path source;
 
     Card() {
-        char pattern[] = "/tmp/pelmarok-fuzz-XXXXXX";
-        root = ::mkdtemp(pattern);
+        // Under TMPDIR, which the runner gives a folder of its own and removes.
+        std::string pattern = (std::filesystem::temp_directory_path() / "card-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
         std::filesystem::create_directories(root / "card" / "DCIM" / "100KKC24");
         std::filesystem::create_directories(root / "drives");
         std::filesystem::create_directory_symlink(root / "card", root / "drives" / "f");

@@ -6,13 +6,8 @@
 set -euo pipefail
 tool=$1 slow_card=$2
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# What cannot be run here is no pass under CI.
-skip() {
-    [[ -z "${CI:-}" ]] || fail "cannot run: $*"
-    echo "SKIP: $*"
-    exit 77
-}
+source "$(dirname "$0")/../support/script_helpers.sh"
+use_private_mounts "$@"
 
 [[ $(id -u) == 0 ]] || skip "needs root to mount an ext2 image"
 [[ -c /dev/loop-control ]] || skip "needs /dev/loop-control"
@@ -25,6 +20,7 @@ grep -qw ext2 /proc/filesystems || modprobe ext2 2>/dev/null || grep -qw ext4 /p
 work=$(mktemp -d)
 pid= loop=
 cleanup() {
+    set +e
     [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
     mountpoint -q "$work/source" && umount "$work/source"
     [[ -n "$loop" ]] && losetup -d "$loop"

@@ -4,6 +4,7 @@
 set -euo pipefail
 tool=$1 card=$2 each=${3:-150}
 source "$(dirname "$0")/fat_mount.sh"
+[[ "$card" == fat ]] && use_private_mounts "$@"
 
 work=$(mktemp -d)
 trap remove_work EXIT

@@ -3,6 +3,7 @@
 set -euo pipefail
 tool=$1
 source "$(dirname "$0")/fat_mount.sh"
+use_private_mounts "$@"
 
 work=$(mktemp -d)
 trap remove_work EXIT

@@ -1,16 +1,12 @@
 # Sourced by the card tests: a 16 MiB FAT16 image mounted through FUSE at $work/mnt as drive M,
 # with its camera folder; or, with mount_fat_card_on_loop, fusefat on a loop device, as it mounts
-# a card in a reader. Needs $work; sets $driver to the FUSE daemon's process.
-# Under CI a test that cannot run what it exists to prove fails.
-skip() {
-    [[ -z "${CI:-}" ]] || fail "cannot run here: $*"
-    echo "SKIP: $*"
-    exit 77
-}
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# a card in a reader. Needs $work; sets $driver to the FUSE daemon's process. A test that mounts
+# calls use_private_mounts first, so that its card is its own.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/script_helpers.sh"
 
 mount_fat_card() {
-    [[ $(id -u) == 0 && -c /dev/fuse ]] || skip "needs root and /dev/fuse"
+    [[ $(id -u) == 0 ]] || skip "needs root, to mount the FAT card"
+    have_fuse || skip "needs /dev/fuse, to mount the FAT card through fusefat"
     local command
     for command in fusefat mkfs.fat fsck.fat mcopy fusermount; do
         command -v "$command" >/dev/null || fail "$command is not installed"
@@ -32,7 +28,11 @@ mount_fat_card() {
 start_fusefat() {
     fusefat -f -s -o rw+,hard_remove "$1" "$work/mnt" >"$work/fusefat.log" 2>&1 &
     driver=$!
-    for _ in $(seq 100); do mountpoint -q "$work/mnt" && break; sleep 0.05; done
+    # Until it has mounted or has given up; the limit is for a driver that hangs.
+    for _ in $(seq 1200); do
+        mountpoint -q "$work/mnt" || ! kill -0 "$driver" 2>/dev/null && break
+        sleep 0.1
+    done
     mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
 }
 
@@ -48,8 +48,9 @@ mount_fat_card_on_loop() {
 
 prepare_fat_card_on_loop() {
     local mib=$1 bits=$2 image=${3:-$work/card.img}
-    [[ $(id -u) == 0 && -c /dev/fuse && -c /dev/loop-control ]] ||
-        skip "needs root, /dev/fuse and /dev/loop-control"
+    [[ $(id -u) == 0 ]] || skip "needs root, to mount the FAT card"
+    have_fuse || skip "needs /dev/fuse, to mount the FAT card through fusefat"
+    [[ -c /dev/loop-control ]] || skip "needs /dev/loop-control, to put the card on a loop device"
     local command
     for command in fusefat mkfs.fat fsck.fat mcopy fusermount losetup blockdev; do
         command -v "$command" >/dev/null || fail "$command is not installed"
@@ -73,19 +74,19 @@ fat_loop_sectors() {
     awk '{print $3, $7}' "/sys/block/${fat_loop#/dev/}/stat"
 }
 
-# Every wait is bounded, and a step that does not finish is named.
+# A loaded disk can hold fusefat's last writes of the image for minutes: the limits are for a
+# driver that hangs, and a step that does not finish is named.
 unmount_fat_card() {
     if mountpoint -q "$work/mnt"; then
-        timeout 30 fusermount -u "$work/mnt" || fail "the FAT card did not unmount within 30 s"
+        timeout 300 fusermount -u "$work/mnt" || fail "the FAT card did not unmount within 300 s"
     fi
     if [[ -n "${driver:-}" ]]; then
-        for _ in $(seq 300); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
-        kill -0 "$driver" 2>/dev/null && fail "fusefat did not end within 30 s of its unmount"
-        wait "$driver" || fail "fusefat ended badly: $(cat "$work/fusefat.log")"
+        wait_for_exit "$driver" 300 || fail "fusefat did not end within 300 s of its unmount"
+        ((exit_status == 0)) || fail "fusefat ended badly: $(cat "$work/fusefat.log")"
     fi
     driver=
     if [[ -n "${fat_loop:-}" ]]; then
-        timeout 30 losetup -d "$fat_loop" || fail "the loop device was not released within 30 s"
+        timeout 300 losetup -d "$fat_loop" || fail "the loop device was not released within 300 s"
         fat_loop=
     fi
 }
@@ -94,12 +95,14 @@ unmount_fat_card() {
 check_fat_image() {
     unmount_fat_card
     local status=0
-    timeout 120 fsck.fat -n "$work/card.img" || status=$?
-    ((status != 124)) || fail "fsck.fat did not finish within 120 s"
+    timeout 600 fsck.fat -n "$work/card.img" || status=$?
+    ((status != 124)) || fail "fsck.fat did not finish within 600 s"
     ((status == 0)) || fail "the FAT image is damaged"
 }
 
+# The EXIT trap's clean-up: every step, also after one that failed.
 remove_work() {
+    set +e
     mountpoint -q "$work/mnt" && { timeout 30 fusermount -u "$work/mnt" || fusermount -uz "$work/mnt"; }
     [[ -n "${driver:-}" ]] && kill "$driver" 2>/dev/null
     [[ -n "${fat_loop:-}" ]] && losetup -d "$fat_loop" 2>/dev/null

@@ -6,12 +6,14 @@
 set -euo pipefail
 tool=$1 standin=$2
 source "$(dirname "$0")/fat_mount.sh"
+use_private_mounts "$@"
 chain="python3 $(dirname "$0")/fat_chain.py"
 command -v python3 >/dev/null || fail "python3 is not installed"
 
 work=$(mktemp -d)
 # As remove_work, with the stand-in below the last card.
 remove_all() {
+    set +e
     mountpoint -q "$work/mnt" && { timeout 30 fusermount -u "$work/mnt" || fusermount -uz "$work/mnt"; }
     [[ -n "${driver:-}" ]] && kill "$driver" 2>/dev/null
     [[ -n "${fat_loop:-}" ]] && losetup -d "$fat_loop" 2>/dev/null
@@ -119,7 +121,10 @@ mkdir -p "$work/fuse"
 truncate -s 64M "$work/backing.img"
 "$standin" --forge "$work/backing.img" "$work/fuse" >"$work/standin.log" 2>&1 &
 standin_driver=$!
-for _ in $(seq 100); do mountpoint -q "$work/fuse" && break; sleep 0.05; done
+for _ in $(seq 1200); do
+    mountpoint -q "$work/fuse" || ! kill -0 "$standin_driver" 2>/dev/null && break
+    sleep 0.1
+done
 mountpoint -q "$work/fuse" || fail "the stand-in did not mount: $(cat "$work/standin.log")"
 mount_fat_card_on_loop 64 16 "$work/fuse/card.img"
 cp "$work/sources/photo.jpg" "$work/sources/forged.jpg"

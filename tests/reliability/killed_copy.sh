@@ -2,7 +2,7 @@
 # A transfer killed part-way leaves no photo behind, and the next transfer clears its temporary.
 set -euo pipefail
 tool=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/script_helpers.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

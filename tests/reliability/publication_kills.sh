@@ -6,6 +6,7 @@
 set -euo pipefail
 tool=$1 card=$2
 source "$(dirname "$0")/fat_mount.sh"
+[[ "$card" == fat ]] && use_private_mounts "$@"
 
 work=$(mktemp -d)
 trap remove_work EXIT

@@ -4,6 +4,7 @@
 set -euo pipefail
 tool=$1 standin=$2
 source "$(dirname "$0")/standin_mount.sh"
+use_private_mounts "$@"
 
 work=$(mktemp -d)
 trap remove_standin_work EXIT

@@ -7,7 +7,7 @@ build=$1 version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 out=$(mktemp -d)
 pid=
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
+trap 'set +e; [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb="$out/pelmarok_${version}-1_amd64.deb"
 [[ -f "$deb" ]] || fail "no $(basename "$deb"): $(ls "$out")"

@@ -16,7 +16,7 @@ head -c $((16 * 1024 * 1024)) /dev/urandom >"$sources/large.jpg"
 # Every chunk written to the card waits 150 ms: a copy of 16 chunks lasts seconds.
 LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$cards" SLOW_CARD_MS=150 "$wine" "$program" &
 running=$!
-main=$(wait_for_window "" "DORVANTIK　Pelmarok" 30) || fail "no main window; windows: $(visible_windows "")"
+main=$(wait_for_window "" "DORVANTIK　Pelmarok") || fail "no main window; windows: $(visible_windows "")"
 menu=$(menu_height "$main")
 
 start_copy() {
@@ -24,11 +24,8 @@ start_copy() {
     xdotool key End shift+Home
     xdotool type --delay 2 "Z:${sources//\//\\}\\large.jpg"
     click_at "$main" 132 $((menu + 56))
-    for _ in $(seq 100); do
-        compgen -G "$camera/PL*.TMP" >/dev/null && return
-        sleep 0.05
-    done
-    fail "the copy did not start; on the card: $(ls -A "$camera")"
+    wait_for_copy_start "$camera" ||
+        fail "the copy did not start within a minute; on the card: $(ls -A "$camera")"
 }
 
 card_is_empty_soon() {
@@ -50,11 +47,7 @@ echo "Escape mid-copy: cancelled, the card as it was, the program goes on"
 
 start_copy
 xdotool key alt+F4
-for _ in $(seq 60); do
-    kill -0 "$running" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$running" 2>/dev/null && fail "still running 3 s after a close request mid-copy"
+wait_for_exit "$running" 3 || fail "still running 3 s after a close request mid-copy"
 running=
 card_is_empty_soon "a close request"
 echo "a close request mid-copy: the program ended and the card is as it was"

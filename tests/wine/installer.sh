@@ -14,6 +14,7 @@ source "$here/../e2e/x11_helpers.sh"
 packages=$(mktemp -d)
 start_desktop_session
 cleanup() {
+    set +e
     end_desktop_session
     rm -rf "$packages"
 }
@@ -95,8 +96,8 @@ echo "setup and uninstaller carry their version records"
 
 # The entry starts the program as the shell does: the splash shows, then the main window.
 "$wine" start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Pelmarok\\Pelmarok.lnk"
-wait_for_window "" Form2 20 >/dev/null || fail "the Start-menu entry did not start the program"
-wait_for_window "" "DORVANTIK　Pelmarok" 20 >/dev/null || fail "no main window from the entry"
+wait_for_window "" Form2 >/dev/null || fail "the Start-menu entry did not start the program"
+wait_for_window "" "DORVANTIK　Pelmarok" >/dev/null || fail "no main window from the entry"
 echo "the Start-menu entry starts the program"
 
 # A silent upgrade over the running copy: setup returns only once that process has ended

@@ -8,11 +8,13 @@ set -euo pipefail
 build=$1 wine=$2 windows_tool=$3 linux_tool=$4 card=$5
 source "$(dirname "$0")/../reliability/fat_mount.sh"
 source "$(dirname "$0")/wine_prefix.sh"
+[[ "$card" == fat ]] && use_private_mounts "$@"
 [[ -x "$linux_tool" ]] || skip "needs the transfer tool of a Linux build (PELMAROK_HOST_TRANSFER_TOOL)"
 
 work=$(mktemp -d)
 devices="$WINEPREFIX/dosdevices"
 cleanup() {
+    set +e
     rm -f "$devices/m:"
     remove_work
 }

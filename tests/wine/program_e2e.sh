@@ -10,7 +10,7 @@ source "$here/../e2e/x11_helpers.sh"
 
 # Wine's windows belong to its processes, not to the one started here.
 wait_for_title() {
-    wait_for_window "" "$1" "${2:-20}"
+    wait_for_window "" "$1" "${2:-60}"
 }
 
 titles() {
@@ -48,7 +48,8 @@ set_dpi() {
 }
 # The program ends before the setting is put back: the setting waits for Wine to end.
 cleanup() {
-    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null || true; fi
+    set +e
+    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null; fi
     running=
     set_dpi 96
     end_desktop_session
@@ -92,7 +93,7 @@ cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo differs from its sourc
 import -window root "$shots/saved.png"
 
 type_and_execute "$main" 'Z:\no\such\photo.jpg'
-box=$(wait_for_title Pelmarok 10) || fail "no error box; windows: $(titles)"
+box=$(wait_for_title Pelmarok) || fail "no error box; windows: $(titles)"
 import -window root "$shots/error.png"
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
 for _ in $(seq 100); do titles | grep -qx Pelmarok || break; sleep 0.05; done
@@ -165,8 +166,7 @@ echo "both version boxes owned by the main window"
 # 終了: the last item of the menu, reached from the menu bar with the keyboard.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F10 Down Up Return
-for _ in $(seq 100); do kill -0 "$running" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$running" 2>/dev/null && fail "終了 did not end the program"
+wait_for_exit "$running" 5 || fail "終了 did not end the program within 5 s"
 running=
 
 # At 144 dpi the twips give half as many pixels again.

@@ -5,7 +5,7 @@ set -euo pipefail
 build=$1 wine=$2 tool=$3
 here=$(dirname "$0")
 sources=$(mktemp -d)
-trap 'rm -rf "$sources"' EXIT
+trap 'set +e; rm -rf "$sources"' EXIT
 transfer() {
     local output
     output=$(bash "$here/run_with_cards.sh" "$build" "$wine" "$tool" "$1" F)

@@ -43,6 +43,7 @@ map_cards() {
 }
 
 unmap_cards() {
+    set +e
     rm -f "$WINEPREFIX/dosdevices/f:" "$WINEPREFIX/dosdevices/h:"
     rm -rf "$cards"
 }
@@ -61,10 +62,12 @@ start_desktop_session() {
     shots=${PELMAROK_SCREENSHOTS:-$sources}
 }
 
+# The EXIT trap's clean-up: every step, also after one that failed.
 end_desktop_session() {
-    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null || true; fi
-    if [[ -n "${wm:-}" ]]; then kill "$wm" 2>/dev/null || true; fi
-    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    set +e
+    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null; fi
+    if [[ -n "${wm:-}" ]]; then kill "$wm" 2>/dev/null; fi
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null
     unmap_cards
     rm -rf "$sources"
 }
