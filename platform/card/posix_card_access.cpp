@@ -463,10 +463,12 @@ std::optional<std::string> PosixCardAccess::confirm() {
     return std::nullopt;
 }
 
-// A card pulled out answers EIO too, and then its folder is gone.
+// A card pulled out answers EIO too, and then its folder is gone, or its disk: a kernel
+// driver may still show the folder from its cache.
 CardFailed PosixCardAccess::failure(int error) const {
     struct stat folder {};
-    if (error == EIO && io_.stat(folderPath_.c_str(), &folder) != 0)
+    if (error == EIO && (io_.stat(folderPath_.c_str(), &folder) != 0 ||
+                         (folder_.get() >= 0 && io_.diskGone(folder_.get()))))
         return CardFailed(CardFault::Gone);
     return posixCardFailure(error);
 }

@@ -3,6 +3,7 @@
 #include "platform/card/fuse_driver_device.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,6 +78,24 @@ bool PosixIo::isMountRoot(int dirFd) {
     if (::fstat(dirFd, &self) != 0 || ::fstatat(dirFd, "..", &parent, 0) != 0)
         return true;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+// A disk's entry in sysfs goes with the disk; a reader whose card is taken out keeps its entry
+// but reports the size 0.
+bool PosixIo::diskGone(int fd) {
+    struct stat info {};
+    struct stat sysfs {};
+    // FUSE, tmpfs and other file systems without a disk have device numbers of major 0.
+    if (::fstat(fd, &info) != 0 || major(info.st_dev) == 0 || ::stat("/sys/dev/block", &sysfs) != 0)
+        return false;
+    const std::string disk = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" +
+                             std::to_string(minor(info.st_dev));
+    struct stat entry {};
+    if (::stat(disk.c_str(), &entry) != 0)
+        return errno == ENOENT;
+    std::ifstream size(disk + "/size");
+    unsigned long long sectors = 1;
+    return size >> sectors && sectors == 0;
 }
 
 ssize_t PosixIo::read(int fd, void* buffer, size_t size) {

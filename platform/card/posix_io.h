@@ -25,6 +25,9 @@ public:
     virtual std::string fileSystemName(int fd);
     // Whether the folder is the root of a mounted file system; true when that cannot be told.
     virtual bool isMountRoot(int dirFd);
+    // Whether the disk that holds fd's file system has gone (removed, or its medium taken out);
+    // false where that cannot be told, or where no disk holds it.
+    virtual bool diskGone(int fd);
     virtual ssize_t read(int fd, void* buffer, size_t size);
     virtual ssize_t write(int fd, const void* buffer, size_t size);
     virtual int setModificationTime(int fd, const struct timespec& time);

@@ -420,6 +420,25 @@ std::vector<FailureCase> failureCases() {
                         faults.publishFaults = {Fault::DeviceGone};
                         return largeSource(card);
                     }},
+#ifndef _WIN32
+        // The kernel's vfat keeps showing the folder from its cache: the disk tells.
+        FailureCase{"card taken out, its folder still cached", TransferFailure::CardRemoved,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeFault = Fault::Io;
+                        faults.diskGoneShown = true;
+                        return largeSource(card);
+                    },
+                    "取り外された"},
+        FailureCase{"card taken out while read back", TransferFailure::CardRemoved,
+                    Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.readBackFault = Fault::Io;
+                        faults.diskGoneShown = true;
+                        return largeSource(card);
+                    }},
+#endif
         FailureCase{"publishing refused by the card", TransferFailure::IoError, Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.publishFaults = {Fault::Io};

@@ -59,6 +59,12 @@ public:
 
     void syncEverything() override { ++everythingSynced; }
 
+    // Whether the card's disk is gone, where the test says.
+    std::optional<bool> diskGoneShown;
+    bool diskGone(int fd) override {
+        return diskGoneShown ? *diskGoneShown : PosixIo::diskGone(fd);
+    }
+
     bool isMountRoot(int dirFd) override {
         return mountRoot ? *mountRoot : PosixIo::isMountRoot(dirFd);
     }
