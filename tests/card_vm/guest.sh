@@ -6,20 +6,38 @@ fail() {
     exit 1
 }
 
-# As udisks mounts a FAT card for a desktop user, unless other options are given.
+# Names each disk /dev/SERIAL by its serial number, whatever order it was found in, and waits
+# up to 10 s for the disks named.
+wait_for_disks() {
+    local serial missing
+    for _ in $(seq 200); do
+        for disk in /sys/block/vd*; do
+            [ -r "$disk/serial" ] && ln -sfn "/dev/${disk##*/}" "/dev/$(cat "$disk/serial")"
+        done
+        missing=
+        for serial in "$@"; do [ -b "/dev/$serial" ] || missing=$serial; done
+        [ -z "$missing" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# As udisks mounts a FAT card for a desktop user, unless other options are given; the card at
+# /card, or the disk and folder given.
 mount_card() {
-    local type=${1:-vfat} options=${2:-}
+    local type=${1:-vfat} options=${2:-} device=${3:-/dev/card} folder=${4:-/card}
     if [ -z "$options" ]; then
         case "$type" in
         vfat) options=uid=0,gid=0,shortname=mixed,dmask=0077,utf8=1,showexec,flush ;;
         *) options=uid=0,gid=0,dmask=0077,iocharset=utf8 ;;
         esac
     fi
-    mount -t "$type" -o "$options" /dev/card /card || fail "could not mount the card as $type"
+    mkdir -p "$folder"
+    mount -t "$type" -o "$options" "$device" "$folder" || fail "could not mount $device as $type"
 }
 
 unmount_card() {
-    umount /card || fail "could not unmount the card"
+    umount "${1:-/card}" || fail "could not unmount ${1:-/card}"
 }
 
 # Drive LETTER is the card's mount point, as the program maps letters on Linux.

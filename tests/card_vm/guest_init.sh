@@ -11,14 +11,8 @@ echo "@guest-up"
 for module in $(cat /lib/modules/order); do
     insmod "/lib/modules/$module" || echo "guest: could not load $module"
 done
-# The disks by their serial numbers, whatever order they were found in.
-for _ in $(seq 200); do
-    for disk in /sys/block/vd*; do
-        [ -r "$disk/serial" ] && ln -sf "/dev/${disk##*/}" "/dev/$(cat "$disk/serial")"
-    done
-    [ -b /dev/card ] && [ -b /dev/out ] && break
-    sleep 0.05
-done
+. /lib/guest.sh
+wait_for_disks $(cat /etc/disks) || echo "guest: a disk is missing"
 cd /root
 sh -c '. /lib/guest.sh && . /script.sh' </dev/null
 status=$?

@@ -8,6 +8,8 @@
 #     --plugin 'PLUGIN ARGS...'  another nbdkit plugin instead (its words as nbdkit takes them)
 #     --filter 'NAME ARGS...'    an nbdkit filter with its parameters (repeatable, outermost
 #                           first), e.g. --filter 'rate rate=20M'
+#     --disk NAME=IMAGE     another disk, served by qemu itself, as the guest's /dev/NAME
+#                           (repeatable)
 #     --log-writes FILE     records every write and flush in dm-log-writes form (qemu's
 #                           blklogwrites)
 #     --bin PATH            a program for the guest's /bin, with the libraries ldd lists
@@ -27,12 +29,13 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 card= plugin= log_writes= script= out= hook= memory=512 timeout_s=600
-filters=() bins=() files=()
+filters=() bins=() files=() disks=()
 while (($#)); do
     case "$1" in
     --card) card=$2 ;;
     --plugin) plugin=$2 ;;
     --filter) filters+=("$2") ;;
+    --disk) disks+=("$2") ;;
     --log-writes) log_writes=$2 ;;
     --bin) bins+=("$2") ;;
     --file) files+=("$2") ;;
@@ -64,7 +67,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build_initramfs "$work/initramfs.gz" "$script" "${bins[@]/#/bin:}" "${files[@]/#/file:}"
+# The disks the guest waits for, by serial number.
+echo card out "${disks[@]%%=*}" >"$work/disks"
+build_initramfs "$work/initramfs.gz" "$script" "${bins[@]/#/bin:}" "${files[@]/#/file:}" \
+    "file:$work/disks:/etc/disks"
 
 # The card, served on a socket of its own; the hook may end it (a pulled card) and serve it
 # again.
@@ -106,6 +112,10 @@ fi
 drive_args+=(-device "virtio-blk-pci,drive=$device_node,id=card-device,serial=card"
     -blockdev '{"driver":"file","node-name":"out","filename":"'"$work/out.img"'"}'
     -device "virtio-blk-pci,drive=out,serial=out")
+for disk in "${disks[@]}"; do
+    drive_args+=(-blockdev '{"driver":"file","node-name":"'"${disk%%=*}"'","filename":"'"$(realpath "${disk#*=}")"'"}'
+        -device "virtio-blk-pci,drive=${disk%%=*},serial=${disk%%=*}")
+done
 
 # A host under load delays the emulated timer past the kernel's check of the IO-APIC
 # timer, which then panics; the check proves nothing about the card.
