@@ -130,6 +130,13 @@ echo "== a card that stops answering"
 window_tool /tmp/large.jpg F >/tmp/window.log 2>&1 &
 window=$!
 wait_for_copy $((2 * 1024 * 1024))
+# Should a check fail while the card is paused, the guest could not end: its last sync would wait
+# for the card for ever.
+fail() {
+    echo "FAIL: $*"
+    echo "@host resume"
+    exit 1
+}
 echo "@host pause"
 paused=$(uptime_ms)
 silent=
@@ -142,7 +149,8 @@ cat /tmp/window.log
 told=$(grep -m1 '応答しません' /tmp/window.log | cut -d' ' -f1)
 last=$(grep ' status: ' /tmp/window.log | grep -v '応答しません' | tail -n 1 | cut -d' ' -f1)
 echo "told silent $((told - last)) ms after the status last changed, $((silent - paused)) ms after the pause"
-[ $((told - last)) -ge 10000 ] || fail "told silent only $((told - last)) ms after the card last moved"
+# A status line is posted up to 200 ms after the bytes moved, and seen a poll (20 ms) later.
+[ $((told - last)) -ge 9750 ] || fail "told silent only $((told - last)) ms after the card last moved"
 [ $((silent - paused)) -le 14000 ] || fail "told silent only $((silent - paused)) ms after the card stopped"
 closing=$(uptime_ms)
 kill -TERM $window
@@ -165,7 +173,7 @@ GUEST
 
 status=0
 bash "$here/run_guest.sh" --card "$work/card.img" --script "$work/guest_script.sh" \
-    --bin "$tool" --bin "$window_tool" --out "$work/out" --host-hook "$work/hook.sh" \
+    --bin "$tool" --bin "$window_tool" --out "$work/out" --host-hook "$work/hook.sh" --timeout 300 \
     --filter "pause pause-control=$work/pause.sock" --filter "rate rate=32M" || status=$?
 ((status == 0)) || exit "$status"
 # A card pulled while mounted keeps the dirty bit its mount set, as a real one does until it is

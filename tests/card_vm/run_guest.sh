@@ -66,6 +66,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 # The disks the guest waits for, by serial number.
 echo card out "${disks[@]%%=*}" >"$work/disks"
@@ -88,7 +89,7 @@ else
 fi
 start_nbdkit() {
     rm -f "$socket"
-    nbdkit -f -U "$socket" "${nbdkit_words[@]}" "${plugin_words[@]}" ${filter_args[@]+"${filter_args[@]}"} \
+    nbdkit -f --exit-with-parent -U "$socket" "${nbdkit_words[@]}" "${plugin_words[@]}" ${filter_args[@]+"${filter_args[@]}"} \
         >>"$work/nbdkit.log" 2>&1 &
     nbdkit_pid=$!
     for _ in $(seq 200); do [[ -S "$socket" ]] && return 0; sleep 0.02; done
@@ -124,7 +125,8 @@ boot() {
     local machine=(-accel "$accel" -cpu max -smp 1)
     [[ "$accel" == kvm ]] && machine=(-accel kvm -cpu host -smp 2)
     : >"$work/console.log"
-    qemu-system-x86_64 "${machine[@]}" -m "$memory" -nodefaults -no-reboot -display none \
+    # Ends with this script, however it ends.
+    setpriv --pdeathsig KILL qemu-system-x86_64 "${machine[@]}" -m "$memory" -nodefaults -no-reboot -display none \
         -kernel "$guest_kernel" -initrd "$work/initramfs.gz" \
         -append "console=ttyS0 quiet loglevel=3 panic=-1 no_timer_check accel=$accel" \
         -chardev "file,id=console,path=$work/console.log" -serial chardev:console \
