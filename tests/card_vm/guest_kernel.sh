@@ -40,8 +40,9 @@ file_is_static() {
 
 # KVM first where this machine offers it; run_guest.sh falls back to TCG when KVM does not
 # boot (under some nested virtualisation the kernel never gets past its entry). That is
-# remembered until the machine restarts, so that a suite of guests pays the wait once.
-kvm_verdict=${TMPDIR:-/tmp}/pelmarok-kvm-boots-$(cat /proc/sys/kernel/random/boot_id 2>/dev/null)
+# remembered until the machine restarts, so that a suite of guests pays the wait once: in /tmp,
+# not in a test run's own folder.
+kvm_verdict=/tmp/pelmarok-kvm-boots-$(id -u)-$(cat /proc/sys/kernel/random/boot_id 2>/dev/null)
 guest_accels() {
     case "${PELMAROK_GUEST_ACCEL:-}" in
     kvm | tcg) echo "$PELMAROK_GUEST_ACCEL" ;;
