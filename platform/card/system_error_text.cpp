@@ -1,129 +1,170 @@
 #include "platform/card/system_error_text.h"
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace {
 
-const char* errnoMeaning(int error) {
+// What the user can do about it: every number shown comes with one of these.
+enum class Remedy {
+    Retry,
+    CheckDevice,
+    CheckPlace,
+    CheckPermission,
+    CloseOthers,
+    MakeRoom,
+    Shorten
+};
+
+const char* remedyText(Remedy remedy) {
+    switch (remedy) {
+    case Remedy::CheckDevice:
+        return "miniSDやディスクの接続を確かめてから、もう一度お試しください。";
+    case Remedy::CheckPlace:
+        return "ファイルやフォルダーの場所を確かめてから、もう一度お試しください。";
+    case Remedy::CheckPermission:
+        return "書き込み禁止になっていないか、ファイルのアクセス権を確かめてください。";
+    case Remedy::CloseOthers:
+        return "ほかのプログラムを閉じてから、もう一度お試しください。";
+    case Remedy::MakeRoom:
+        return "不要なファイルを消して空きを作ってから、もう一度お試しください。";
+    case Remedy::Shorten:
+        return "短い名前や浅い場所に移してから、もう一度お試しください。";
+    case Remedy::Retry:
+        break;
+    }
+    return "もう一度お試しください。繰り返すときは、パソコンを再起動してからお試しください。";
+}
+
+struct Meaning {
+    const char* text;
+    Remedy remedy;
+};
+
+std::optional<Meaning> errnoMeaning(int error) {
     // Only codes every system defines are in the switch; the rest are looked up where they exist.
     switch (error) {
     case EPERM:
-        return "操作が許可されていません";
+        return Meaning{"操作が許可されていません", Remedy::CheckPermission};
     case ENOENT:
-        return "ファイルまたはフォルダーがありません";
+        return Meaning{"ファイルまたはフォルダーがありません", Remedy::CheckPlace};
     case EIO:
-        return "入出力エラー";
+        return Meaning{"入出力エラー", Remedy::CheckDevice};
     case ENXIO:
     case ENODEV:
-        return "装置がありません";
+        return Meaning{"装置がありません", Remedy::CheckDevice};
     case EBADF:
-        return "ファイルが開かれていません";
+        return Meaning{"ファイルが開かれていません", Remedy::Retry};
     case ENOMEM:
-        return "メモリが足りません";
+        return Meaning{"メモリが足りません", Remedy::CloseOthers};
     case EACCES:
-        return "アクセスが拒否されました";
+        return Meaning{"アクセスが拒否されました", Remedy::CheckPermission};
     case EBUSY:
-        return "装置が使用中です";
+        return Meaning{"装置が使用中です", Remedy::CloseOthers};
     case EEXIST:
-        return "同じ名前のファイルがあります";
+        return Meaning{"同じ名前のファイルがあります", Remedy::Retry};
     case EXDEV:
-        return "別の装置をまたいでいます";
+        return Meaning{"別の装置をまたいでいます", Remedy::CheckPlace};
     case ENOTDIR:
-        return "フォルダーではありません";
+        return Meaning{"フォルダーではありません", Remedy::CheckPlace};
     case EISDIR:
-        return "フォルダーです";
+        return Meaning{"フォルダーです", Remedy::CheckPlace};
     case EINVAL:
-        return "引数が正しくありません";
+        return Meaning{"引数が正しくありません", Remedy::Retry};
     case ENFILE:
     case EMFILE:
-        return "開いているファイルが多すぎます";
+        return Meaning{"開いているファイルが多すぎます", Remedy::CloseOthers};
     case EFBIG:
-        return "ファイルが大きすぎます";
+        return Meaning{"ファイルが大きすぎます", Remedy::MakeRoom};
     case ENOSPC:
-        return "空き容量がありません";
+        return Meaning{"空き容量がありません", Remedy::MakeRoom};
     case EROFS:
-        return "読み取り専用です";
+        return Meaning{"読み取り専用です", Remedy::CheckPermission};
     case EMLINK:
-        return "リンクが多すぎます";
+        return Meaning{"リンクが多すぎます", Remedy::Retry};
     case ENAMETOOLONG:
-        return "名前が長すぎます";
+        return Meaning{"名前が長すぎます", Remedy::Shorten};
     case ENOSYS:
-        return "この機能はありません";
+        return Meaning{"この機能はありません", Remedy::Retry};
     default:
         break;
     }
 #ifdef ELOOP
     if (error == ELOOP)
-        return "シンボリックリンクが循環しています";
+        return Meaning{"シンボリックリンクが循環しています", Remedy::CheckPlace};
 #endif
 #ifdef ENOTCONN
     if (error == ENOTCONN)
-        return "接続が切れています";
+        return Meaning{"接続が切れています", Remedy::CheckDevice};
 #endif
 #ifdef ENOTSUP
     if (error == ENOTSUP)
-        return "この操作には対応していません";
+        return Meaning{"この操作には対応していません", Remedy::Retry};
 #endif
 #ifdef EDQUOT
     if (error == EDQUOT)
-        return "割り当て容量を超えました";
+        return Meaning{"割り当て容量を超えました", Remedy::MakeRoom};
 #endif
 #ifdef ESTALE
     if (error == ESTALE)
-        return "ファイルの参照が古くなりました";
+        return Meaning{"ファイルの参照が古くなりました", Remedy::CheckDevice};
 #endif
 #ifdef ETXTBSY
     if (error == ETXTBSY)
-        return "ファイルが使用中です";
+        return Meaning{"ファイルが使用中です", Remedy::CloseOthers};
 #endif
-    return nullptr;
+    return std::nullopt;
 }
 
-const char* windowsMeaning(unsigned long error) {
-    static const std::pair<unsigned long, const char*> meanings[] = {
-        {2, "ファイルが見つかりません"},
-        {3, "パスが見つかりません"},
-        {4, "開いているファイルが多すぎます"},
-        {5, "アクセスが拒否されました"},
-        {8, "メモリが足りません"},
-        {15, "ドライブが見つかりません"},
-        {19, "書き込み禁止になっています"},
-        {21, "デバイスの準備ができていません"},
-        {23, "データエラー（巡回冗長検査）"},
-        {29, "書き込みに失敗しました"},
-        {30, "読み込みに失敗しました"},
-        {31, "デバイスが動作していません"},
-        {32, "他のプロセスが使用中です"},
-        {33, "ファイルの一部がロックされています"},
-        {39, "ディスクがいっぱいです"},
-        {55, "デバイスがありません"},
-        {80, "同じ名前のファイルがあります"},
-        {87, "パラメーターが正しくありません"},
-        {112, "ディスクの空き容量が足りません"},
-        {123, "名前の形式が正しくありません"},
-        {183, "同じ名前のファイルがあります"},
-        {206, "名前が長すぎます"},
-        {1006, "ファイルが無効になりました"},
-        {1117, "デバイスの入出力エラーです"},
-        {1617, "デバイスが取り外されました"},
+std::optional<Meaning> windowsMeaning(unsigned long error) {
+    static const std::pair<unsigned long, Meaning> meanings[] = {
+        {1, {"この操作には対応していません", Remedy::Retry}},
+        {2, {"ファイルが見つかりません", Remedy::CheckPlace}},
+        {3, {"パスが見つかりません", Remedy::CheckPlace}},
+        {4, {"開いているファイルが多すぎます", Remedy::CloseOthers}},
+        {5, {"アクセスが拒否されました", Remedy::CheckPermission}},
+        {6, {"ファイルの扱いが無効になりました", Remedy::Retry}},
+        {8, {"メモリが足りません", Remedy::CloseOthers}},
+        {15, {"ドライブが見つかりません", Remedy::CheckDevice}},
+        {19, {"書き込み禁止になっています", Remedy::CheckPermission}},
+        {21, {"デバイスの準備ができていません", Remedy::CheckDevice}},
+        {23, {"データエラー（巡回冗長検査）", Remedy::CheckDevice}},
+        {29, {"書き込みに失敗しました", Remedy::CheckDevice}},
+        {30, {"読み込みに失敗しました", Remedy::CheckDevice}},
+        {31, {"デバイスが動作していません", Remedy::CheckDevice}},
+        {32, {"他のプロセスが使用中です", Remedy::CloseOthers}},
+        {33, {"ファイルの一部がロックされています", Remedy::CloseOthers}},
+        {39, {"ディスクがいっぱいです", Remedy::MakeRoom}},
+        {50, {"この操作には対応していません", Remedy::Retry}},
+        {55, {"デバイスがありません", Remedy::CheckDevice}},
+        {80, {"同じ名前のファイルがあります", Remedy::Retry}},
+        {87, {"パラメーターが正しくありません", Remedy::Retry}},
+        {112, {"ディスクの空き容量が足りません", Remedy::MakeRoom}},
+        {123, {"名前の形式が正しくありません", Remedy::CheckPlace}},
+        {183, {"同じ名前のファイルがあります", Remedy::Retry}},
+        {206, {"名前が長すぎます", Remedy::Shorten}},
+        {1006, {"ファイルが無効になりました", Remedy::CheckDevice}},
+        {1117, {"デバイスの入出力エラーです", Remedy::CheckDevice}},
+        {1617, {"デバイスが取り外されました", Remedy::CheckDevice}},
     };
     for (const auto& [code, meaning] : meanings)
         if (code == error)
             return meaning;
-    return nullptr;
+    return std::nullopt;
+}
+
+std::string described(const std::optional<Meaning>& meaning, const std::string& number) {
+    const Meaning shown = meaning.value_or(Meaning{"システムエラー", Remedy::Retry});
+    return std::string(shown.text) + "（" + number + "）。" + remedyText(shown.remedy);
 }
 
 } // namespace
 
 std::string errnoText(int error) {
-    const char* meaning = errnoMeaning(error);
-    return std::string(meaning != nullptr ? meaning : "システムエラー") + "（エラー番号 " +
-           std::to_string(error) + "）";
+    return described(errnoMeaning(error), "エラー番号 " + std::to_string(error));
 }
 
 std::string windowsErrorText(unsigned long error) {
-    const char* meaning = windowsMeaning(error);
-    return std::string(meaning != nullptr ? meaning : "システムエラー") + "（Windows エラー " +
-           std::to_string(error) + "）";
+    return described(windowsMeaning(error), "Windows エラー " + std::to_string(error));
 }
