@@ -1,6 +1,8 @@
 #include "platform/card/drive_path.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
@@ -21,6 +23,34 @@ char toLower(char c) {
 char toUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+// Letters mapped for this run only, by table folder and lower-case letter. Every table of the
+// same folder sees them, as every table sees the same links.
+class RunMappings {
+public:
+    static RunMappings& shared() {
+        static RunMappings mappings;
+        return mappings;
+    }
+    void set(const std::filesystem::path& folder, char letter, std::filesystem::path target) {
+        const std::lock_guard lock(mutex_);
+        targets_[{folder.string(), letter}] = std::move(target);
+    }
+    void erase(const std::filesystem::path& folder, char letter) {
+        const std::lock_guard lock(mutex_);
+        targets_.erase({folder.string(), letter});
+    }
+    std::optional<std::filesystem::path> get(const std::filesystem::path& folder,
+                                             char letter) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = targets_.find({folder.string(), letter});
+        return found == targets_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, char>, std::filesystem::path> targets_;
+};
 
 // A letter as typed, ASCII or full width (as a Japanese input method gives it), and how many
 // bytes it takes.
@@ -127,6 +157,14 @@ std::filesystem::path DriveTable::homeFolder() {
 }
 
 std::optional<std::filesystem::path> DriveTable::resolve(const DrivePath& path) const {
+    if (auto native = RunMappings::shared().get(folder_, toLower(path.letter))) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*native, error))
+            return std::nullopt;
+        for (const auto& component : path.components)
+            *native /= component;
+        return native;
+    }
     for (const char name : {toLower(path.letter), toUpper(path.letter)}) {
         auto native = folder_ / std::string(1, name);
         std::error_code error;
@@ -144,6 +182,8 @@ bool DriveTable::isMapped(char letter) const {
 }
 
 std::optional<std::filesystem::path> DriveTable::target(char letter) const {
+    if (auto mapped = RunMappings::shared().get(folder_, toLower(letter)))
+        return mapped;
     for (const char name : {toLower(letter), toUpper(letter)}) {
         std::error_code error;
         const auto pointed = std::filesystem::read_symlink(folder_ / std::string(1, name), error);
@@ -154,8 +194,14 @@ std::optional<std::filesystem::path> DriveTable::target(char letter) const {
 }
 
 void DriveTable::map(char letter, const std::filesystem::path& mountPoint) const {
-    std::filesystem::create_directories(folder_);
     const auto link = folder_ / std::string(1, toLower(letter));
+    // Already so: nothing to write, which a read-only folder would refuse.
+    std::error_code unread;
+    if (std::filesystem::read_symlink(link, unread) == mountPoint && !unread) {
+        RunMappings::shared().erase(folder_, toLower(letter));
+        return;
+    }
+    std::filesystem::create_directories(folder_);
     std::string makingName = ".";
     makingName.push_back(toLower(letter));
     makingName.append(".new");
@@ -163,9 +209,14 @@ void DriveTable::map(char letter, const std::filesystem::path& mountPoint) const
     std::filesystem::remove(making);
     std::filesystem::create_directory_symlink(mountPoint, making);
     std::filesystem::rename(making, link);
+    RunMappings::shared().erase(folder_, toLower(letter));
     // An upper-case link of the same letter would otherwise still answer for it.
     const auto upper = folder_ / std::string(1, toUpper(letter));
     std::error_code ignored;
     if (upper != link && std::filesystem::is_symlink(std::filesystem::symlink_status(upper)))
         std::filesystem::remove(upper, ignored);
+}
+
+void DriveTable::mapForThisRun(char letter, const std::filesystem::path& mountPoint) const {
+    RunMappings::shared().set(folder_, toLower(letter), mountPoint);
 }

@@ -47,6 +47,9 @@ public:
     // Makes the letter mean this folder. The link is made under a temporary name and renamed
     // into place, so that it is never half made. Throws std::filesystem::filesystem_error.
     void map(char letter, const std::filesystem::path& mountPoint) const;
+    // Makes the letter mean this folder until the program ends, where its link cannot be made:
+    // the user's answer holds all the same, only it is not remembered. A link made later wins.
+    void mapForThisRun(char letter, const std::filesystem::path& mountPoint) const;
 
 private:
     std::filesystem::path folder_;

@@ -275,6 +275,14 @@ TransferError ioError(const std::string& destination, const std::string& detail)
             quoted(destination) + "の保存中にエラーが発生しました。" + withDetail(detail)};
 }
 
+std::string letterNotRemembered(char letter, const std::string& table, const std::string& detail) {
+    return "ドライブ " + std::string(1, letter) +
+           " として選んだminiSDを覚えておけませんでした。設定のフォルダー" + quoted(table) +
+           "に書き込めないためです。このminiSDは、プログラムを終了するまで使えます。"
+           "次に起動したときも使うには、そのフォルダーに書き込めるようにしてください。" +
+           withDetail(detail);
+}
+
 std::string unconfirmedWrite(const std::string& destination, const std::string& detail) {
     return quoted(destination) +
            "を保存しましたが、miniSDが書き込みの完了を確認しませんでした。"

@@ -99,6 +99,8 @@ TransferError leftoverUnreadable(const std::string& leftover);
 TransferError cancelled();
 TransferError ioError(const std::string& destination, const std::string& detail);
 
+// The letter's card was chosen, but the drive table could not be written: this run uses it.
+std::string letterNotRemembered(char letter, const std::string& table, const std::string& detail);
 // The photo is in place, but the card did not confirm that it is written for good.
 std::string unconfirmedWrite(const std::string& destination, const std::string& detail);
 // The photo is in place, but what was read back may have come from the system's cache.

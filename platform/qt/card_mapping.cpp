@@ -94,11 +94,15 @@ bool CardMapping::offerFolder(char letter) {
     return map(letter, card);
 }
 
+// A table that cannot be written (a read-only configuration folder) does not undo the
+// answer: the card is used until the program ends, and the user told why it is asked again.
 bool CardMapping::map(char letter, const std::filesystem::path& card) {
     try {
         table_.map(letter, card);
     } catch (const std::filesystem::filesystem_error& error) {
-        throw transfer_errors::ioError(table_.folder().string(), errnoText(error.code().value()));
+        table_.mapForThisRun(letter, card);
+        messages_.showWarning(transfer_errors::letterNotRemembered(
+            letter, table_.folder().string(), errnoText(error.code().value())));
     }
     return true;
 }

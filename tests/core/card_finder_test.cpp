@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -123,6 +124,33 @@ TEST(DriveTableMap, MakesTheFolderAndReplacesALinkToACardNoLongerThere) {
     for (const auto& entry : std::filesystem::directory_iterator(table.folder()))
         links.push_back(entry.path());
     EXPECT_EQ(links, expected) << "no temporary link left behind";
+}
+
+// A table that cannot be written (a read-only folder; here, a file where its folder would be,
+// which refuses root too) still takes the answer for this run, and one already so is not
+// written again.
+TEST(DriveTableMap, AnAnswerHoldsForTheRunWhereTheTableCannotBeWritten) {
+    TempFolder root;
+    const auto card = root.path() / "MINISD";
+    std::filesystem::create_directories(card / "DCIM");
+    writeFile(root.path() / "config", "a file, not a folder");
+    const DriveTable blocked(root.path() / "config" / "drives");
+    EXPECT_THROW(blocked.map('Q', card), std::filesystem::filesystem_error);
+    EXPECT_FALSE(blocked.isMapped('Q'));
+    blocked.mapForThisRun('Q', card);
+    const DriveTable sameFolder(root.path() / "config" / "drives");
+    EXPECT_EQ(sameFolder.resolve(DrivePath{'q', {"DCIM"}}), card / "DCIM");
+    EXPECT_EQ(sameFolder.target('Q'), card);
+    EXPECT_FALSE(DriveTable(root.path() / "other").isMapped('Q'));
+
+    const DriveTable table(root.path() / "drives");
+    table.map('R', card);
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::lstat((table.folder() / "r").c_str(), &before), 0);
+    table.map('R', card);
+    ASSERT_EQ(::lstat((table.folder() / "r").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "a link already so was made again";
 }
 
 } // namespace

@@ -525,6 +525,50 @@ private slots:
         }
     }
 
+    // The configuration folder cannot be written: the card chosen takes the photo all the same,
+    // the user is told that the letter is not remembered, and is not asked again in this run.
+    void aLetterThatCannotBeRememberedStillTakesThePhoto() {
+        const auto blocked = root.path() / "blocked";
+        writeFile(blocked, "a file where the configuration folder would be");
+        const auto card = root.path() / "media" / "UNREMEMBERED";
+        std::filesystem::remove_all(card);
+        std::filesystem::create_directories(card / "DCIM" / "100KKC24");
+        volumes = {{card, "UNREMEMBERED"}};
+        PosixFileCopy blockedCopy(DriveTable(blocked / "drives"), io);
+        CardMapping blockedMapping(
+            DriveTable(blocked / "drives"), messages, [this] { return volumes; },
+            [] { return std::optional<std::filesystem::path>(); }, "me");
+        form = std::make_unique<Form1>(
+            PlatformServices{*random, blockedCopy, kk, messages, end, blockedMapping});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        messages.answers = {0};
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        field("Text2")->setText("q");
+        execute();
+
+        QCOMPARE(shown(messages.questions).size(), 1);
+        QCOMPARE(shown(messages.errors), QStringList());
+        QCOMPARE(shown(messages.warnings).size(), 1);
+        QVERIFY2(shown(messages.warnings)[0].startsWith(
+                     QString::fromUtf8("ドライブ q として選んだminiSDを覚えておけませんでした。"
+                                       "設定のフォルダー「%1」に書き込めないためです。")
+                         .arg(QString::fromStdString((blocked / "drives").string()))),
+                 qPrintable(shown(messages.warnings)[0]));
+        QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC432143.JPG"), "photo");
+        QCOMPARE(status(), QString::fromUtf8("KC432143.JPGという名前で保存しました。"));
+
+        random = std::make_unique<ScriptedRandom>(drawsFor({"KC111111.JPG"}));
+        form = std::make_unique<Form1>(
+            PlatformServices{*random, blockedCopy, kk, messages, end, blockedMapping});
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        field("Text2")->setText("q");
+        execute();
+        QCOMPARE(shown(messages.questions).size(), 1);
+        QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC111111.JPG"), "photo");
+        form.reset();
+    }
+
     void withNoCardFoundTheLetterMapsToTheFolderChosen_data() {
         QTest::addColumn<QString>("chosen"); // below the card's folder
         QTest::addColumn<bool>("mapped");
