@@ -71,6 +71,32 @@ for _ in $(seq 40); do titles | grep -qx Form2 || break; sleep 0.05; done
 read -r width height <<<"$(window_size "$main")"
 ((width == 264 && height > 147)) || fail "main window is ${width}x$height"
 import -window root "$shots/main.png"
+# The title bar's small icon is the icon file's own 16 x 16 picture, not the 32 x 32 one scaled
+# down: the window hands both to the window manager (_NET_WM_ICON), pixel for pixel.
+pictures() {
+    python3 -c '
+import sys
+values = [int(v) for v in sys.stdin.read().split("=", 1)[1].replace(",", " ").split()]
+while len(values) > 2:
+    width, height = values[0], values[1]
+    pixels, values = values[2:2 + width * height], values[2 + width * height:]
+    cells = ["." if p >> 24 < 128 else "#" if p & 0xFFFFFF < 0x808080 else "o" for p in pixels]
+    print(f"{width}x{height}", "".join(cells))'
+}
+picture_of() {
+    convert "$1" -depth 8 txt:- | python3 -c '
+import re, sys
+rows = [re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+),(\d+)", l) for l in sys.stdin if not l.startswith("#")]
+size = int(rows[-1].group(1)) + 1
+cells = ["." if int(m.group(6)) < 128 else "#" if int(m.group(3)) < 128 else "o" for m in rows]
+print(f"{size}x{size}", "".join(cells))'
+}
+icons=$(xprop -id "$main" -notype 32c _NET_WM_ICON | pictures)
+for size in 16 32; do
+    expected=$(picture_of "$here/../../resources/icons/pelmarok-$size.png")
+    grep -qxF "$expected" <<<"$icons" || fail "no ${size}x$size icon as drawn; the window has: $icons"
+done
+echo "the window's icons are the icon file's 16 and 32 pixel pictures"
 # Where boxes touch, the stacking order decides: the rule under 設定 crosses the heading's box
 # from x 40, and the drive field keeps its left border beside its prompt.
 menu=$(menu_height "$main")
