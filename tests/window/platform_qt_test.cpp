@@ -63,6 +63,35 @@ private slots:
         }
     }
 
+    // Also when no window is active, as between the two version boxes.
+    void everyBoxIsOwnedByTheMainWindow() {
+        QWidget other;
+        other.show();
+        QWidget main;
+        main.setObjectName("Form1");
+        main.show();
+        QtMessageBox messages;
+        for (const bool activeWindow : {true, false}) {
+            if (activeWindow)
+                QApplication::setActiveWindow(&other);
+            else
+                QApplication::setActiveWindow(nullptr);
+            QWidget* owner = nullptr;
+            whenModalShows([&](QWidget* modal) {
+                owner = modal->parentWidget();
+                qobject_cast<QMessageBox*>(modal)->buttons().front()->click();
+            });
+            messages.show("DORVANTIK　Pelmarok");
+            QCOMPARE(owner, &main);
+            whenModalShows([&](QWidget* modal) {
+                owner = modal->parentWidget();
+                qobject_cast<QMessageBox*>(modal)->buttons().back()->click();
+            });
+            messages.ask("question");
+            QCOMPARE(owner, &main);
+        }
+    }
+
     // As on Windows, Ctrl+C in a box copies its text, to paste the cause into a mail.
     void ctrlCCopiesAMessageBoxsText() {
         QtMessageBox messages;
