@@ -41,15 +41,18 @@ losetup -nO NAME,BACK-FILE 2>/dev/null | while read -r device file; do
     losetup -d "$device"
 done
 
-# An X server killed leaves its lock and socket; only those of servers this run recorded, dead.
+# An X server killed leaves its socket (and a lock, where it took one): only those of servers
+# this run recorded, dead, and only a socket no server listens on any more.
 for record in "$run"/displays/*; do
     [[ -f "$record" ]] || continue
     display=${record##*/} pid=$(cat "$record")
-    lock="/tmp/.X$display-lock"
-    [[ -f "$lock" && "$(tr -d ' \n' <"$lock")" == "$pid" ]] || continue
     kill -0 "$pid" 2>/dev/null && continue
-    echo "removing the lock of display :$display"
-    rm -f "$lock" "/tmp/.X11-unix/X$display"
+    lock="/tmp/.X$display-lock" socket="/tmp/.X11-unix/X$display"
+    [[ -f "$lock" && "$(tr -d ' \n' <"$lock")" == "$pid" ]] && rm -f "$lock"
+    if [[ -S "$socket" ]] && ! grep -q " $socket\$" /proc/net/unix; then
+        echo "removing the socket of display :$display"
+        rm -f "$socket"
+    fi
 done
 
 rm -rf "$run"
