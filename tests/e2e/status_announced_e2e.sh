@@ -31,21 +31,21 @@ head -c 200000 /dev/urandom >"$work/photo.jpg"
 
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 bus=$!
-/usr/bin/python3 "$(dirname "$0")/status_listener.py" 40 >"$work/heard" 2>&1 &
+/usr/bin/python3 "$(dirname "$0")/status_listener.py" 120 >"$work/heard" 2>&1 &
 listener=$!
-for _ in $(seq 100); do grep -q listening "$work/heard" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q listening "$work/heard" && break; sleep 0.1; done
 grep -q listening "$work/heard" || fail "the listener did not start: $(cat "$work/heard")"
 
 # Qt asks the bus whether a screen reader runs; this stands in for one.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME="$work/config" "$program" &
 pid=$!
 window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "main window did not appear"
-for _ in $(seq 100); do grep -q $'^window\tframe' "$work/heard" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q $'^window\tframe' "$work/heard" && break; sleep 0.1; done
 grep -qx $'window\tframe\tDORVANTIK　Pelmarok' "$work/heard" ||
     fail "the main window is not a frame to assistive technology: $(cat "$work/heard")"
 
 type_source_and_execute "$window" "$work/photo.jpg"
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     grep -q $'^changed\tstatus bar\tKC[1-4]*\\.JPGという名前で保存しました。$' "$work/heard" && break
     sleep 0.1
 done

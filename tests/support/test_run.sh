@@ -2,9 +2,9 @@
 # The start and the end of a run of one build's tests: test_run.sh begin|end RUN_FOLDER
 # Each test keeps its temporary files under RUN_FOLDER (its TMPDIR, where Wine too keeps its
 # server's folder), records there the X displays it starts, and every process it starts carries
-# PELMAROK_TEST_RUN=RUN_FOLDER in its environment. begin removes what an earlier run of this
-# build left when it was killed, by those marks alone, so nothing of any other checkout's runs;
-# end removes what this run left. One run of a build at a time.
+# PELMAROK_TEST_RUN=RUN_FOLDER or TMPDIR=RUN_FOLDER in its environment. begin removes what an
+# earlier run of this build left when it was killed, by those marks alone, so nothing of any
+# other checkout's runs; end removes what this run left. One run of a build at a time.
 set -uo pipefail
 step=$1 run=$2
 mark="PELMAROK_TEST_RUN=$run"
@@ -13,7 +13,8 @@ marked_processes() {
     local process
     for process in /proc/[0-9]*; do
         [[ "${process#/proc/}" == "$$" ]] && continue
-        tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "$mark" && echo "${process#/proc/}"
+        tr '\0' '\n' <"$process/environ" 2>/dev/null |
+            grep -qxF -e "$mark" -e "TMPDIR=$run" && echo "${process#/proc/}"
     done
 }
 

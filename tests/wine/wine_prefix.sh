@@ -5,16 +5,51 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,m
 # Wine names Unix files in the locale's encoding, and the caller may have no locale at all.
 export LC_ALL=C.UTF-8
 
+# Made once, by whichever test comes first, with a copy of its registry as made, for the prefixes
+# of use_own_prefix.
 prepare_prefix() {
-    [[ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]] && return
-    # Made anew, also after a start that was cut short.
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    stop_wine_session
-    "$wine" wineboot --init >/dev/null 2>&1 || true
-    "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
-    [[ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]] ||
-        { echo "FAIL: wineboot did not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
+    local lock
+    exec {lock}>"$build/wineprefix.lock"
+    flock "$lock"
+    if [[ ! -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]]; then
+        # Made anew, also after a start that was cut short.
+        rm -rf "$WINEPREFIX" "$build/wineprefix-registry"
+        mkdir -p "$WINEPREFIX"
+        stop_wine_session
+        "$wine" wineboot --init >/dev/null 2>&1 || true
+        "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+        [[ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]] ||
+            { echo "FAIL: wineboot did not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
+    fi
+    if [[ ! -e "$build/wineprefix-registry/system.reg" ]]; then
+        mkdir -p "$build/wineprefix-registry.new"
+        cp "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$build/wineprefix-registry.new"/
+        mv -T "$build/wineprefix-registry.new" "$build/wineprefix-registry"
+    fi
+    exec {lock}>&-
+}
+
+# A prefix of the caller's own, so that test programs run side by side: it shares the build's
+# drive C and starts from its registry as made, but has its own drive letters, its own server
+# and, for that server's folder, its own TMPDIR. Sets WINEPREFIX; end_own_prefix removes it.
+use_own_prefix() {
+    own=$(mktemp -d)
+    mkdir "$own/tmp" "$own/prefix" "$own/prefix/dosdevices"
+    export TMPDIR="$own/tmp"
+    prepare_prefix
+    ln -s "$WINEPREFIX/drive_c" "$own/prefix/drive_c"
+    cp -a "$build/wineprefix-registry"/. "$own/prefix"/
+    ln -s ../drive_c "$own/prefix/dosdevices/c:"
+    ln -s / "$own/prefix/dosdevices/z:"
+    export WINEPREFIX="$own/prefix"
+}
+
+end_own_prefix() {
+    set +e
+    [[ -n "${own:-}" ]] || return 0
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null
+    "$(dirname "$wine")/wineserver" -w 2>/dev/null
+    rm -rf "$own"
 }
 
 # A server still running for this path is stopped: one left for a removed prefix may answer for
@@ -45,7 +80,7 @@ map_cards() {
 unmap_cards() {
     set +e
     rm -f "$WINEPREFIX/dosdevices/f:" "$WINEPREFIX/dosdevices/h:"
-    rm -rf "$cards"
+    [[ -n "${cards:-}" ]] && rm -rf "$cards"
 }
 
 # For the tests of the real program, with x11_helpers.sh: a fresh session on this display with
