@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Under a window manager both windows are centred on the screen with their frames: the splash,
 # which has none, and the main window, whose title bar and borders count too.
+#   centred_frame_e2e.sh PROGRAM WATCH_WINDOW
 set -euo pipefail
-program=$1
+program=$1 watch_window=$2
 source "$(dirname "$0")/x11_helpers.sh"
 
 pid= wm=
-trap 'set +e; [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; [[ -n "$wm" ]] && kill "$wm" 2>/dev/null' EXIT
+trap 'set +e; for p in "$pid" "$wm" "${watch_PID:-}"; do [[ -n "$p" ]] && kill "$p" 2>/dev/null; done' EXIT
 start_window_manager
 
 read -r screen_width screen_height <<<"$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
@@ -23,6 +24,18 @@ framed() {
     echo $((left - l)) $((top - t)) $((width + l + r)) $((height + t + b))
 }
 
+# Left, top, width and height with the frame, from watch_window's "at" line.
+framed_from() {
+    local x y width height l r t b
+    read -r x y width height l r t b <<<"$1"
+    echo $((x - l)) $((y - t)) $((width + l + r)) $((height + t + b))
+}
+
+centred() {
+    local left=$1 top=$2 width=$3 height=$4
+    (((2 * left + width - screen_width) ** 2 <= 4 && (2 * top + height - screen_height) ** 2 <= 4))
+}
+
 expect_centred() {
     local what=$1 id=$2 left top width height
     for _ in $(seq 20); do
@@ -37,9 +50,22 @@ expect_centred() {
     echo "$what centred with its frame: ($left, $top), ${width}x${height}"
 }
 
+# The splash shows for a moment only: where it stood is told by the X server's events, from its
+# map to its unmap, however slowly the machine runs.
+coproc watch { exec "$watch_window" Form2; }
+read -r -t 60 line <&"${watch[0]}" && [[ "$line" == ready ]] || fail "watch_window did not start"
 "$program" &
 pid=$!
-splash=$(wait_for_window "$pid" "Form2") || fail "splash window did not appear"
-expect_centred "the splash" "$splash"
+place=
+while read -r -t 120 line <&"${watch[0]}"; do
+    [[ "$line" == gone ]] && break
+    place=${line#at }
+done
+[[ "$line" == gone ]] || fail "the splash was not mapped and unmapped within 120 s (last: '$place')"
+[[ -n "$place" ]] || fail "the splash was unmapped without being seen in place"
+read -r left top width height <<<"$(framed_from "$place")"
+centred "$left" "$top" "$width" "$height" ||
+    fail "the splash at ($left, $top), ${width}x${height} with its frame, on a ${screen_width}x${screen_height} screen"
+echo "the splash centred with its frame until it went: ($left, $top), ${width}x${height}"
 main=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "main window did not appear"
 expect_centred "the main window" "$main"
