@@ -20,8 +20,17 @@ using PlatformCardCopy = PosixFileCopy;
 using FaultyPlatformIo = FaultyIo;
 #endif
 
+#ifdef _WIN32
+// What the Wine test runner writes at the root of each drive it makes for the tests. A drive
+// without it may be someone's own card or stick, which the fixture would empty.
+inline constexpr const char* testCardMarker = "PELMAROK-TEST-CARD.TXT";
+inline constexpr const char* testCardMarkerText =
+    "A test card of Pelmarok's test runner: its tests empty this drive.\n";
+#endif
+
 // A card as drive F with its camera folder, drive H holding a card without one, drive G not
-// there, and a folder of source files. On Windows the test runner maps F and H.
+// there, and a folder of source files. On Windows the test runner maps F and H, and a drive it
+// did not make is never touched: the test fails instead.
 class CardTest : public ::testing::Test {
 public:
     CardTest() {
@@ -30,12 +39,23 @@ public:
         std::filesystem::create_directory_symlink(cardF, table / "f");
         std::filesystem::create_directory_symlink(cardH, table / "h");
 #endif
+    }
+
+    void SetUp() override {
+#ifdef _WIN32
+        for (const auto& card : {cardF, cardH})
+            if (readFile(card / testCardMarker) != testCardMarkerText)
+                GTEST_FAIL() << "drive " << card.string() << " has no " << testCardMarker
+                             << " of the test runner, so it may be a real card and is left "
+                                "alone; run the tests through tests/wine/run_with_cards.sh";
+#endif
         for (const auto& card : {cardF, cardH}) {
             std::filesystem::create_directories(card);
             // An empty drive root may read as missing: it has no "." entry to find.
             std::error_code empty;
             for (const auto& entry : std::filesystem::directory_iterator(card, empty))
-                std::filesystem::remove_all(entry.path());
+                if (!isMarker(entry.path()))
+                    std::filesystem::remove_all(entry.path());
         }
         std::filesystem::create_directories(camera);
         std::filesystem::create_directories(sources);
@@ -53,9 +73,13 @@ public:
 
     // Both cards, every folder and file in them.
     std::map<std::string, std::string> cards() const {
-        auto contents = treeContents(cardF);
+        std::map<std::string, std::string> contents;
+        for (const auto& [name, content] : treeContents(cardF))
+            if (!isMarker(name))
+                contents[name] = content;
         for (const auto& [name, content] : treeContents(cardH))
-            contents["bare-card/" + name] = content;
+            if (!isMarker(name))
+                contents["bare-card/" + name] = content;
         return contents;
     }
 
@@ -74,6 +98,14 @@ public:
         record.Text2.setText(drive);
         auto fields = record.fields();
         return TransferPhoto(fields, random, copy, progress);
+    }
+
+    static bool isMarker([[maybe_unused]] const std::filesystem::path& path) {
+#ifdef _WIN32
+        return path.filename() == testCardMarker;
+#else
+        return false;
+#endif
     }
 
     TempFolder root;

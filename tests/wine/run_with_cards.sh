@@ -14,4 +14,10 @@ cleanup() {
 trap cleanup EXIT
 use_own_prefix
 map_cards
+# The card fixture empties only drives that carry this mark, so that on a real Windows machine
+# the tests leave its cards and sticks alone.
+for card in "$cards/f" "$cards/h"; do
+    printf "A test card of Pelmarok's test runner: its tests empty this drive.\n" \
+        >"$card/PELMAROK-TEST-CARD.TXT"
+done
 "$wine" "$@"
