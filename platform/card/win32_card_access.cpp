@@ -57,8 +57,15 @@ std::uint64_t Win32CardAccess::openSource(const std::string& source) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         // A file on a drive that is not there is told as the drive, as the card's drive is.
-        if (startsWithDriveLetter(source))
-            requireDrive(source[0]);
+        if (startsWithDriveLetter(source)) {
+            try {
+                requireDrive(source[0]);
+            } catch (const CardFailed& failure) {
+                // A reader without its card has no file, as on Linux its empty mount point.
+                if (failure.fault != CardFault::NotInserted)
+                    throw;
+            }
+        }
         throw win32SourceFailure(error);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -137,7 +144,8 @@ void Win32CardAccess::requireDrive(char letter) {
     const std::wstring root = widen(std::string(1, letter) + ":\\");
     if (io_.fileAttributes(root.c_str()) != INVALID_FILE_ATTRIBUTES)
         return;
-    CardFailed missing(CardFault::DriveNotFound);
+    CardFailed missing(isEmptyReader(::GetLastError()) ? CardFault::NotInserted
+                                                       : CardFault::DriveNotFound);
     missing.letter = letter;
     throw missing;
 }

@@ -58,7 +58,8 @@ public:
     std::optional<std::string> confirm() override;
 
 private:
-    // Throws DriveNotFound where the letter names no drive.
+    // Throws DriveNotFound where the letter names no drive, NotInserted where its reader is
+    // empty.
     void requireDrive(char letter);
     std::wstring inFolder(const std::string& name) const;
     bool isPlainFile(const std::wstring& path);

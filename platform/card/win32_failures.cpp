@@ -17,13 +17,18 @@ bool isOneOf(DWORD error, std::initializer_list<DWORD> errors) {
 } // namespace
 
 bool isCardGone(DWORD error) {
-    return isOneOf(error, {ERROR_NOT_READY, ERROR_GEN_FAILURE, ERROR_DEV_NOT_EXIST,
-                           ERROR_FILE_INVALID, ERROR_DEVICE_REMOVED});
+    return isEmptyReader(error) || isOneOf(error, {ERROR_GEN_FAILURE, ERROR_DEV_NOT_EXIST,
+                                                   ERROR_FILE_INVALID, ERROR_DEVICE_REMOVED});
+}
+
+bool isEmptyReader(DWORD error) {
+    return isOneOf(error, {ERROR_NOT_READY, ERROR_NO_MEDIA_IN_DRIVE});
 }
 
 CardFailed win32SourceFailure(DWORD error) {
-    if (isOneOf(error, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
-                        ERROR_BAD_PATHNAME, ERROR_INVALID_DRIVE, ERROR_NOT_READY, ERROR_DIRECTORY}))
+    if (isOneOf(error,
+                {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME, ERROR_BAD_PATHNAME,
+                 ERROR_INVALID_DRIVE, ERROR_NOT_READY, ERROR_NO_MEDIA_IN_DRIVE, ERROR_DIRECTORY}))
         return CardFailed(CardFault::NotFound);
     if (error == ERROR_FILENAME_EXCED_RANGE)
         return CardFailed(CardFault::NameTooLong);

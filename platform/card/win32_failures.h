@@ -9,3 +9,5 @@ CardFailed win32SourceFailure(DWORD error);
 CardFailed win32CardFailure(DWORD error);
 // The codes of a card that was pulled out or stopped answering.
 bool isCardGone(DWORD error);
+// The codes of a drive whose reader holds no card: met before the copy, the card is not in.
+bool isEmptyReader(DWORD error);

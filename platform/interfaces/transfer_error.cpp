@@ -185,8 +185,9 @@ TransferError cameraFolderIsFile(const std::string& folder) {
 
 TransferError cardNotInserted(char letter, const std::string& mountPoint) {
     return {TransferFailure::CardNotInserted,
-            "ドライブ " + std::string(1, letter) + "（" + mountPoint +
-                "）にminiSDが入っていません。miniSDを差し込んでから、もう一度お試しください。",
+            "ドライブ " + std::string(1, letter) +
+                (mountPoint.empty() ? std::string(" ") : "（" + mountPoint + "）") +
+                "にminiSDが入っていません。miniSDを差し込んでから、もう一度お試しください。",
             letter};
 }
 

@@ -251,7 +251,31 @@ std::vector<FailureCase> failureCases() {
                         showMounted(faults);
                         return std::pair{largeSource(card).first, std::string("H")};
                     }},
-#ifndef _WIN32
+#ifdef _WIN32
+        // A card reader without its card is a drive all the same: it is told as not inserted.
+        FailureCase{"card reader without its card", TransferFailure::CardNotInserted, Names::Drive,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.pathFailsFor = "H:\\";
+                        faults.pathError = ERROR_NOT_READY;
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    },
+                    "miniSDが入っていません"},
+        FailureCase{"card reader that tells no medium", TransferFailure::CardNotInserted,
+                    Names::Drive,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.pathFailsFor = "H:\\";
+                        faults.pathError = ERROR_NO_MEDIA_IN_DRIVE;
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    },
+                    "ドライブ H にminiSDが入っていません"},
+        FailureCase{"source on a card reader without its card", TransferFailure::SourceMissing,
+                    Names::Source,
+                    [](CardTest&, FaultyPlatformIo& faults) {
+                        faults.pathFailsFor = "H:\\";
+                        faults.pathError = ERROR_NOT_READY;
+                        return std::pair<std::string, std::string>{"H:\\a.jpg", "F"};
+                    }},
+#else
         FailureCase{"mount point without its card", TransferFailure::CardNotInserted, Names::Drive,
                     [](CardTest& card, FaultyPlatformIo& faults) {
                         faults.mountRoot = false;

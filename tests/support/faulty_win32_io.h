@@ -13,8 +13,17 @@
 // The real Windows calls, with the failures of the plan switched on.
 class FaultyWin32Io : public Win32Io, public FaultPlan {
 public:
+    // A path (UTF-8) whose look-ups and opens fail with this error, as the root of a card
+    // reader without its card answers ERROR_NOT_READY.
+    std::string pathFailsFor;
+    DWORD pathError = 0;
+
     HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
                       DWORD flags) override {
+        if (pathError != 0 && narrow(path) == pathFailsFor) {
+            ::SetLastError(pathError);
+            return INVALID_HANDLE_VALUE;
+        }
         if (disposition == CREATE_NEW && createFault != Fault::None)
             return failHandle(createFault);
         if (disposition == CREATE_NEW) {
@@ -70,6 +79,10 @@ public:
     }
 
     DWORD fileAttributes(const wchar_t* path) override {
+        if (pathError != 0 && narrow(path) == pathFailsFor) {
+            ::SetLastError(pathError);
+            return INVALID_FILE_ATTRIBUTES;
+        }
         if (lookupFault != Fault::None && narrow(path) == lookupFailsFor) {
             ::SetLastError(code(lookupFault));
             return INVALID_FILE_ATTRIBUTES;
