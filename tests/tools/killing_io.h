@@ -27,8 +27,11 @@ public:
     }
     int lock(int fd, int operation) override {
         const int result = PosixIo::lock(fd, operation);
+        // Asked only for a kill: on FUSE each question about a file costs a scan of its folder,
+        // which would count in the benchmarks.
         struct stat info {};
-        if (result == 0 && PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        if (step_ == "locked" && result == 0 && PosixIo::fstat(fd, &info) == 0 &&
+            S_ISDIR(info.st_mode))
             stopAfter("locked");
         return result;
     }
@@ -40,7 +43,7 @@ public:
     int fsync(int fd) override {
         const int result = PosixIo::fsync(fd);
         struct stat info {};
-        if (PosixIo::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        if (step_ == "flushed" && PosixIo::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
             stopAfter("flushed");
         return result;
     }
