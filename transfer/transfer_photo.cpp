@@ -13,17 +13,33 @@ void setDestination(TransferFields& fields) {
     fields.Text3.setText(fields.Text2.text() + std::string(CameraFolderText) + fields.Text4.text());
 }
 
-// Nothing when the name was taken meanwhile.
+// Nothing when the name was taken meanwhile. Once the folder is listed, the copy is given the
+// listing.
 std::optional<CopyOutcome> copyUnderCurrentName(TransferFields& fields, FileCopy& copy,
-                                                CopyProgress& progress) {
+                                                CopyProgress& progress,
+                                                const std::vector<std::string>* listed) {
     setDestination(fields);
     try {
+        if (listed != nullptr)
+            return copy.copyBesideListed(fields.Text1.text(), fields.Text3.text(), *listed,
+                                         progress);
         return copy.copy(fields.Text1.text(), fields.Text3.text(), progress);
     } catch (const TransferError& error) {
         if (error.failure() != TransferFailure::NameTaken)
             throw;
         return std::nullopt;
     }
+}
+
+struct Listing {
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+};
+
+Listing listFolder(FileCopy& copy, const std::string& destination) {
+    Listing listing{copy.namesBeside(destination), {}};
+    listing.taken = {listing.names.begin(), listing.names.end()};
+    return listing;
 }
 
 std::vector<std::string> freePhotoNames(const std::set<std::string>& taken) {
@@ -34,35 +50,31 @@ std::vector<std::string> freePhotoNames(const std::set<std::string>& taken) {
     return free;
 }
 
-std::set<std::string> listedNames(FileCopy& copy, const std::string& destination) {
-    const std::vector<std::string> names = copy.namesBeside(destination);
-    return {names.begin(), names.end()};
-}
-
-// The folder is listed once, at the first taken name: on a nearly full card every name looked up
-// costs as much as the listing, and the draws that follow are checked against it.
+// The folder is listed once, before the first copy: on a nearly full card every name looked up
+// costs as much as the listing. The draws are checked against it, and the copy is given it.
 CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, FileCopy& copy,
                                   CopyProgress& progress) {
-    std::optional<std::set<std::string>> taken;
-    for (int draw = 0; draw < RandomDrawsBeforeListing; ++draw) {
+    std::optional<Listing> listing;
+    // An empty listing may be one that could not be made: the copy then looks for itself.
+    const auto listed = [&] { return !listing->names.empty() ? &listing->names : nullptr; };
+    for (int draw = 0; draw < RandomDrawsBeforeChoosing; ++draw) {
         GeneratePhotoName(random, fields.Text5, fields.Text4);
-        if (taken && taken->contains(fields.Text4.text())) {
-            setDestination(fields);
+        setDestination(fields);
+        if (!listing)
+            listing = listFolder(copy, fields.Text3.text());
+        if (listing->taken.contains(fields.Text4.text()))
             continue;
-        }
-        if (auto outcome = copyUnderCurrentName(fields, copy, progress))
+        if (auto outcome = copyUnderCurrentName(fields, copy, progress, listed()))
             return *outcome;
-        if (!taken)
-            taken = listedNames(copy, fields.Text3.text());
         // Taken since the listing, or where the folder could not be listed.
-        taken->insert(fields.Text4.text());
+        listing->taken.insert(fields.Text4.text());
     }
     for (int choice = 0; choice < ListedChoices; ++choice) {
         // A name chosen from the listing that was taken all the same: another program is
         // filling the folder, so it is listed anew.
         if (choice > 0)
-            taken = listedNames(copy, fields.Text3.text());
-        const std::vector<std::string> free = freePhotoNames(*taken);
+            listing = listFolder(copy, fields.Text3.text());
+        const std::vector<std::string> free = freePhotoNames(listing->taken);
         if (free.empty())
             break;
         random.reseed();
@@ -72,7 +84,7 @@ CopyOutcome transferUnderFreeName(TransferFields& fields, RandomSource& random, 
         const std::string& name = free[index];
         fields.Text5.setText(name.substr(7, 1));
         fields.Text4.setText(name);
-        if (auto outcome = copyUnderCurrentName(fields, copy, progress))
+        if (auto outcome = copyUnderCurrentName(fields, copy, progress, listed()))
             return *outcome;
     }
     const std::string folder = fields.Text2.text() + std::string(CameraFolderText);

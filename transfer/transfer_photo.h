@@ -11,7 +11,7 @@ inline constexpr std::string_view SavedSuffix = "という名前で保存しま�
 inline constexpr int StatusInterval = 5000;
 // Names drawn before choosing among the free names of the folder's listing; a nearly full folder
 // would otherwise take thousands of draws.
-inline constexpr int RandomDrawsBeforeListing = 16;
+inline constexpr int RandomDrawsBeforeChoosing = 16;
 // Choices among the listed free names, each of which another program may take first.
 inline constexpr int ListedChoices = 8;
 

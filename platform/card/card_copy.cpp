@@ -40,8 +40,9 @@ Destination parseDestination(const std::string& text) {
 class CopyJob {
 public:
     CopyJob(CardAccess& card, const std::string& source, const std::string& destination,
-            CopyProgress& progress)
-        : card_(card), sourceText_(source), destinationText_(destination), progress_(progress) {}
+            CopyProgress& progress, const std::vector<std::string>* listed)
+        : card_(card), sourceText_(source), destinationText_(destination), progress_(progress),
+          listed_(listed) {}
 
     CopyOutcome run() {
         // The source is checked first: it is what the user is most likely to have mistyped.
@@ -54,9 +55,10 @@ public:
         size_ = size;
         if (size > std::min(fileSystem_.largestFile, fileSystem_.driverLargestFile))
             throw tooLarge();
-        if (asCard([&] { return card_.exists(destination.photo); }))
+        if (isTaken(destination.photo))
             throw transfer_errors::destinationExists(destinationText_);
-        if (const auto left = repairAbandonedTemporaries(card_))
+        if (const auto left =
+                repairAbandonedTemporaries(card_, listed_ != nullptr ? *listed_ : card_.names()))
             throw transfer_errors::leftoverUnreadable(folderOf(destinationText_) + "\\" + *left);
 
         asCard([&] { card_.createTemporary(temporaryNameFor(destination.photo)); });
@@ -87,6 +89,14 @@ public:
     }
 
 private:
+    // Only an early answer: the publication never replaces a photo, whatever this says. The
+    // listing is upper-cased, as every photo name is.
+    bool isTaken(const std::string& photo) {
+        if (listed_ == nullptr)
+            return asCard([&] { return card_.exists(photo); });
+        return std::find(listed_->begin(), listed_->end(), photo) != listed_->end();
+    }
+
     std::uint64_t openSource() {
         try {
             return card_.openSource(sourceText_);
@@ -352,6 +362,7 @@ private:
     const std::string& sourceText_;
     const std::string& destinationText_;
     CopyProgress& progress_;
+    const std::vector<std::string>* listed_;
     CardFileSystem fileSystem_;
     std::uint64_t size_ = 0;
     std::optional<std::uint64_t> freeBeforeWriting_;
@@ -360,8 +371,9 @@ private:
 } // namespace
 
 CopyOutcome copyOntoCard(CardAccess& card, const std::string& source,
-                         const std::string& destination, CopyProgress& progress) {
-    return CopyJob(card, source, destination, progress).run();
+                         const std::string& destination, CopyProgress& progress,
+                         const std::vector<std::string>* listed) {
+    return CopyJob(card, source, destination, progress, listed).run();
 }
 
 std::vector<std::string> namesOnCard(CardAccess& card, const std::string& destination) {

@@ -10,8 +10,10 @@
 // a temporary that the phone does not list, are read back from the card, and only a complete,
 // flushed file is renamed to its photo name, never over an existing one. Throws TransferError,
 // and then has left no new file.
+// listed: the names of the destination's folder just listed by namesOnCard, or null.
 CopyOutcome copyOntoCard(CardAccess& card, const std::string& source,
-                         const std::string& destination, CopyProgress& progress);
+                         const std::string& destination, CopyProgress& progress,
+                         const std::vector<std::string>* listed = nullptr);
 
 // The names in the destination's folder, upper-cased; empty when it cannot be read.
 std::vector<std::string> namesOnCard(CardAccess& card, const std::string& destination);

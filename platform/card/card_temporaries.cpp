@@ -38,8 +38,9 @@ std::optional<std::string> photoOfReady(const std::string& name) {
     return digits ? std::optional("KC" + *digits + ".JPG") : std::nullopt;
 }
 
-std::optional<std::string> repairAbandonedTemporaries(CardAccess& card) {
-    for (const std::string& name : card.names()) {
+std::optional<std::string> repairAbandonedTemporaries(CardAccess& card,
+                                                      const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
         const auto written = photoOfTemporary(name);
         const auto ready = photoOfReady(name);
         if (!written && !ready)

@@ -21,5 +21,6 @@ std::optional<std::string> photoOfReady(const std::string& name);
 // still being written are held by their writers and stay. A ready temporary beside the empty
 // claim of its photo had claimed its name and is finished; any other is removed. One that the
 // driver cannot read to its end is left as it is, and the repair stops there: its name is
-// returned.
-std::optional<std::string> repairAbandonedTemporaries(CardAccess& card);
+// returned. names: the camera folder's.
+std::optional<std::string> repairAbandonedTemporaries(CardAccess& card,
+                                                      const std::vector<std::string>& names);

@@ -278,14 +278,20 @@ void PosixCardAccess::removeAbandoned(const std::string& name) {
 }
 
 // The temporary's name is the photo's, so a second transfer of the same name is refused here.
-// A second descriptor holds its lock until it is published.
+// A second descriptor holds its lock until it is published. A FUSE driver shows the new bytes
+// to a reader only once their writer has closed, so the file is read back through a third one
+// opened then, and the holder, which only locks, shares the writer's open file: in a nearly
+// full FAT folder every open by name scans the whole folder.
 void PosixCardAccess::createTemporary(const std::string& name) {
     const int folder = folder_.get();
     writer_.reset(io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
     if (writer_.get() < 0)
         throw failure(errno);
     temporary_ = name;
-    holder_.reset(io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+    readWhileWriting_ = io_.fileSystemType(writer_.get()) != fuseMagic;
+    holder_.reset(readWhileWriting_
+                      ? io_.openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0)
+                      : io_.duplicate(writer_.get()));
     // Taken by another transfer's clean-up in the instant before our lock: it removes it.
     // Where the file system has no locks, no clean-up can take it either.
     if (holder_.get() < 0 ||
@@ -301,8 +307,6 @@ void PosixCardAccess::createTemporary(const std::string& name) {
         temporary_.clear();
         throw CardFailed(CardFault::Exists);
     }
-    // A FUSE driver may show new bytes to a reader only once their writer has closed.
-    readWhileWriting_ = io_.fileSystemType(writer_.get()) != fuseMagic;
     readBack_ =
         std::make_unique<PosixReadBack>(io_, writer_.get(), readWhileWriting_ ? holder_.get() : -1);
 }
@@ -350,6 +354,9 @@ CardReadBack PosixCardAccess::readBack(CopyProgress& progress, std::uint64_t siz
         throw failure(error);
     if (writer_.close() != 0)
         throw failure(errno);
+    // Closed while the file has its first name: a FUSE driver finds a file by its name on each
+    // close, and in a nearly full FAT folder the new name is one more scan.
+    reader_.close();
     return {readBack_->verified(), readBack_->digest(), readBack_->fromCard() && deviceUncached};
 }
 

@@ -16,3 +16,11 @@ std::vector<std::string> PosixFileCopy::namesBeside(const std::string& destinati
     PosixCardAccess card(drives_, io_);
     return namesOnCard(card, destination);
 }
+
+CopyOutcome PosixFileCopy::copyBesideListed(const std::string& source,
+                                            const std::string& destination,
+                                            const std::vector<std::string>& listed,
+                                            CopyProgress& progress) {
+    PosixCardAccess card(drives_, io_);
+    return copyOntoCard(card, source, destination, progress, &listed);
+}

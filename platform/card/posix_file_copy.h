@@ -13,6 +13,9 @@ public:
     CopyOutcome copy(const std::string& source, const std::string& destination,
                      CopyProgress& progress) override;
     std::vector<std::string> namesBeside(const std::string& destination) override;
+    CopyOutcome copyBesideListed(const std::string& source, const std::string& destination,
+                                 const std::vector<std::string>& listed,
+                                 CopyProgress& progress) override;
 
 private:
     DriveTable drives_;

@@ -15,3 +15,11 @@ std::vector<std::string> Win32FileCopy::namesBeside(const std::string& destinati
     Win32CardAccess card(io_);
     return namesOnCard(card, destination);
 }
+
+CopyOutcome Win32FileCopy::copyBesideListed(const std::string& source,
+                                            const std::string& destination,
+                                            const std::vector<std::string>& listed,
+                                            CopyProgress& progress) {
+    Win32CardAccess card(io_);
+    return copyOntoCard(card, source, destination, progress, &listed);
+}

@@ -34,4 +34,12 @@ public:
     }
     // The names in the destination's folder, upper-cased; empty when it cannot be read.
     virtual std::vector<std::string> namesBeside(const std::string& /*destination*/) { return {}; }
+    // As copy, right after namesBeside listed the destination's folder: a name the listing shows
+    // free is not looked up again, and what killed transfers left is found in the listing. In a
+    // nearly full FAT folder each look-up costs as much as the listing.
+    virtual CopyOutcome copyBesideListed(const std::string& source, const std::string& destination,
+                                         const std::vector<std::string>& /*listed*/,
+                                         CopyProgress& progress) {
+        return copy(source, destination, progress);
+    }
 };

@@ -583,6 +583,28 @@ bool takesDirectReads(const std::filesystem::path& folder) {
 
 } // namespace
 
+// A FUSE driver shows the bytes only once their writer is closed: the temporary is read back
+// through a descriptor opened then, and opened by its name for nothing else (each open scans a
+// nearly full FAT folder).
+TEST_F(CardCopy, ThroughFuseTheTemporaryIsReadBackOnceClosed) {
+    io.fuseShown = true;
+    const std::string bytes = randomBytes(3 << 20, 8);
+    transfer(source("large.jpg", bytes));
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), bytes);
+    EXPECT_EQ(io.bytesReadBack, bytes.size());
+    EXPECT_EQ(io.temporaryOpens, 2) << "created, then opened to be read back";
+
+    io.corruptReadBack = true;
+    const auto before = cards();
+    try {
+        transfer(source("other.jpg", randomBytes(1 << 20, 9)));
+        ADD_FAILURE() << "saved";
+    } catch (const TransferError& error) {
+        EXPECT_EQ(error.failure(), TransferFailure::CardMismatch);
+    }
+    EXPECT_EQ(cards(), before);
+}
+
 // Every byte is read back past the system's cache, or through a cache shown to hold none of the
 // photo; where that cannot be shown, the photo is saved with a warning, never confirmed.
 TEST_F(CardCopy, TheReadBackComesFromTheCardOrTheWarningSaysSo) {
@@ -722,6 +744,37 @@ TEST_F(CardCopy, ThePublishedPhotoIsFlushedThenItsFolder) {
             << c.publication << ": " << outcome.warning;
         EXPECT_EQ(io.flushes, (std::vector<std::string>{"file", "photo", "folder"}))
             << c.publication;
+    }
+}
+#endif
+
+#ifndef _WIN32
+// In a nearly full FAT folder every listing and every look-up of a name that is not there scans
+// the whole folder: it is listed once, and its free name looked up only under the folder lock,
+// where the card has no rename that cannot replace.
+TEST_F(CardCopy, ANearlyFullFolderIsListedOnceAndItsFreeNameLookedUpOnlyToPublish) {
+    const std::string lastFree = "KC241324.JPG";
+    for (const std::string& name : AllPhotoNames())
+        if (name != lastFree)
+            writeFile(camera / name, "");
+    const struct {
+        const char* publication;
+        int renameError, linkError, lookups;
+    } cases[] = {
+        {"exclusive rename", 0, 0, 0},
+        {"rename under the folder lock", EINVAL, EPERM, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.publication);
+        std::filesystem::remove(camera / lastFree);
+        io.renameNoReplaceError = c.renameError;
+        io.linkError = c.linkError;
+        io.listings = 0;
+        io.lookups.clear();
+        transfer(source("p.jpg", c.publication));
+        EXPECT_EQ(readFile(camera / lastFree), c.publication);
+        EXPECT_EQ(io.listings, 1);
+        EXPECT_EQ(io.lookups[lastFree], c.lookups);
     }
 }
 #endif

@@ -6,28 +6,20 @@
 
 namespace {
 
-// Counts the names found taken on the way.
-class CountingCopy : public FileCopy {
+// Counts the draws: a name takes six, and a transfer that draws more met a taken name, whether
+// the folder's listing or the card told it so.
+class CountingRandom : public RandomSource {
 public:
-    explicit CountingCopy(FileCopy& copy) : copy_(copy) {}
-    using FileCopy::copy;
-    CopyOutcome copy(const std::string& source, const std::string& destination,
-                     CopyProgress& progress) override {
-        try {
-            return copy_.copy(source, destination, progress);
-        } catch (const TransferError& error) {
-            if (error.failure() == TransferFailure::NameTaken)
-                ++collisions;
-            throw;
-        }
+    explicit CountingRandom(RandomSource& random) : random_(random) {}
+    void reseed() override {
+        ++reseeds;
+        random_.reseed();
     }
-    std::vector<std::string> namesBeside(const std::string& destination) override {
-        return copy_.namesBeside(destination);
-    }
-    int collisions = 0;
+    float next() override { return random_.next(); }
+    int reseeds = 0;
 
 private:
-    FileCopy& copy_;
+    RandomSource& random_;
 };
 
 TEST_F(CardTest, AThousandTransfersIntoOneFolderKeepEveryPhoto) {
@@ -37,8 +29,9 @@ TEST_F(CardTest, AThousandTransfersIntoOneFolderKeepEveryPhoto) {
     const auto earlierPhotos = folderContents(camera);
 
     SystemClock clock;
-    ClockRandomSource random(clock);
-    CountingCopy counting(copy);
+    ClockRandomSource clockRandom(clock);
+    CountingRandom random(clockRandom);
+    int collisions = 0;
     std::map<std::string, std::string> expected = earlierPhotos;
     record.Text2.setText("F");
     for (int i = 0; i < transfers; ++i) {
@@ -48,12 +41,14 @@ TEST_F(CardTest, AThousandTransfersIntoOneFolderKeepEveryPhoto) {
         name += std::to_string(i) + ".jpg";
         record.Text1.setText(source(name, content));
         auto fields = record.fields();
-        TransferPhoto(fields, random, counting);
+        random.reseeds = 0;
+        TransferPhoto(fields, random, copy);
+        collisions += random.reseeds > 6 ? 1 : 0;
         ASSERT_TRUE(expected.emplace(record.Text4.text(), content).second) << record.Text4.text();
     }
     EXPECT_EQ(folderContents(camera), expected);
-    EXPECT_GT(counting.collisions, 0) << "1000 names among 4096 are expected to collide";
-    std::cout << "name collisions met and resolved: " << counting.collisions << "\n";
+    EXPECT_GT(collisions, 0) << "1000 names among 4096 are expected to collide";
+    std::cout << "transfers that met a taken name: " << collisions << "\n";
 }
 
 } // namespace

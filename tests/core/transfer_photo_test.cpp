@@ -34,6 +34,16 @@ public:
         return folder;
     }
 
+    CopyOutcome copyBesideListed(const std::string& source, const std::string& destination,
+                                 const std::vector<std::string>& listed,
+                                 CopyProgress& progress) override {
+        listingsGiven.push_back(listed);
+        return copy(source, destination, progress);
+    }
+
+    // The listing each copy after the first was given.
+    std::vector<std::vector<std::string>> listingsGiven;
+
     // One entry per call; nothing means the copy succeeds.
     std::deque<std::optional<TransferFailure>> failures;
     std::string warning;
@@ -43,10 +53,15 @@ private:
     std::vector<std::string>& log_;
 };
 
-std::vector<std::string> attemptCalls(const std::string& copy) {
+// A draw and a copy; the first copy of a transfer comes after the listing of its folder.
+std::vector<std::string> attemptCalls(const std::string& copy, bool first = true) {
     std::vector<std::string> calls;
     for (int i = 0; i < 6; ++i)
         calls.insert(calls.end(), {"reseed", "next"});
+    if (first) {
+        const std::string destination = copy.substr(copy.find(" -> ") + 4);
+        calls.push_back("list " + destination.substr(0, destination.rfind('\\')));
+    }
     calls.push_back(copy);
     return calls;
 }
@@ -116,7 +131,7 @@ TEST(TransferPhoto, AFailedCopyStopsThePendingClear) {
         EXPECT_EQ(transfer.record.Label3.text(), c.statusAfter);
         EXPECT_EQ(transfer.record.Timer1.interval(), 0);
         EXPECT_EQ(transfer.record.Text1.text(), "/photos/hana.jpg");
-        EXPECT_EQ(transfer.log.size(), 13u) << "only a taken name is tried again";
+        EXPECT_EQ(transfer.log.size(), 14u) << "only a taken name is tried again";
     }
 }
 
@@ -125,15 +140,15 @@ TEST(TransferPhoto, DrawsAnotherNameWhenTheNameIsTaken) {
     transfer.copy.failures = {TransferFailure::NameTaken, TransferFailure::NameTaken, std::nullopt};
     TransferPhoto(transfer.fields, transfer.random, transfer.copy);
 
+    // The folder is listed once, before the first copy.
     std::vector<std::string> expected;
     for (const char* name : {"KC111111.JPG", "KC222222.JPG", "KC333333.JPG"}) {
-        const auto calls =
-            attemptCalls(std::string("copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\") + name);
+        const auto calls = attemptCalls(
+            std::string("copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\") + name, expected.empty());
         expected.insert(expected.end(), calls.begin(), calls.end());
     }
-    // The first taken name lists the folder, once.
-    expected.insert(expected.begin() + 13, "list F:\\DCIM\\100KKC24");
     EXPECT_EQ(transfer.log, expected);
+    EXPECT_TRUE(transfer.copy.listingsGiven.empty()) << "an empty listing is one not made";
     EXPECT_EQ(transfer.record.Label3.text(), "KC333333.JPGという名前で保存しました。");
 }
 
@@ -147,21 +162,23 @@ std::vector<std::string> allNamesBut(const std::string& free) {
 
 TEST(TransferPhoto, ChoosesAmongTheListedFreeNamesAfterSomeTakenDraws) {
     Transfer transfer({"KC111111.JPG"});
-    transfer.copy.failures = {TransferFailure::NameTaken};
     transfer.copy.folder = allNamesBut("KC342143.JPG");
     TransferPhoto(transfer.fields, transfer.random, transfer.copy);
 
-    // The draws after the first are found taken in the listing, without a copy.
+    // The draws are found taken in the listing, without a copy.
     std::vector<std::string> expected =
         attemptCalls("copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\KC111111.JPG");
-    expected.push_back("list F:\\DCIM\\100KKC24");
+    expected.pop_back();
     const std::vector<std::string> draw = {"reseed", "next"};
-    for (int i = 1; i < RandomDrawsBeforeListing; ++i)
+    for (int i = 1; i < RandomDrawsBeforeChoosing; ++i)
         for (int digit = 0; digit < 6; ++digit)
             expected.insert(expected.end(), draw.begin(), draw.end());
     expected.insert(expected.end(), {"reseed", "next",
                                      "copy /photos/hana.jpg -> F:\\DCIM\\100KKC24\\KC342143.JPG"});
     EXPECT_EQ(transfer.log, expected);
+    EXPECT_EQ(transfer.copy.listingsGiven,
+              std::vector<std::vector<std::string>>{transfer.copy.folder})
+        << "the copy looks up and lists what the listing already shows";
     EXPECT_EQ(transfer.record.Text4.text(), "KC342143.JPG");
     EXPECT_EQ(transfer.record.Text5.text(), "3");
     EXPECT_EQ(transfer.record.Label3.text(), "KC342143.JPGという名前で保存しました。");
@@ -171,10 +188,9 @@ TEST(TransferPhoto, ListedNamesAreChosenAtRandom) {
     std::set<std::string> chosen;
     for (const float draw : {0.0f, 0.5f, std::nextafter(1.0f, 0.0f)}) {
         Transfer transfer({"KC111111.JPG"});
-        transfer.copy.failures = {TransferFailure::NameTaken};
         transfer.copy.folder = {"KC111111.JPG"};
         transfer.random = ScriptedRandom([&] {
-            std::vector<float> draws(6 * RandomDrawsBeforeListing, 0.0f);
+            std::vector<float> draws(6 * RandomDrawsBeforeChoosing, 0.0f);
             draws.push_back(draw);
             return draws;
         }());
@@ -186,7 +202,6 @@ TEST(TransferPhoto, ListedNamesAreChosenAtRandom) {
 
 TEST(TransferPhoto, AFullFolderIsAnsweredOnceListed) {
     Transfer transfer({"KC111111.JPG"});
-    transfer.copy.failures = {TransferFailure::NameTaken};
     transfer.copy.folder = allNamesBut("");
     try {
         TransferPhoto(transfer.fields, transfer.random, transfer.copy);
@@ -196,8 +211,8 @@ TEST(TransferPhoto, AFullFolderIsAnsweredOnceListed) {
         EXPECT_NE(std::string(error.what()).find("「F:\\DCIM\\100KKC24」"), std::string::npos)
             << error.what();
     }
-    // One copy, one listing, and the draws.
-    EXPECT_EQ(transfer.log.size(), 12u * RandomDrawsBeforeListing + 2);
+    // One listing and the draws; no copy.
+    EXPECT_EQ(transfer.log.size(), 12u * RandomDrawsBeforeChoosing + 1);
     EXPECT_EQ(transfer.record.Label3.text(), "");
     EXPECT_EQ(transfer.record.Timer1.interval(), 0);
 }
@@ -206,12 +221,12 @@ TEST(TransferPhoto, AFullFolderIsAnsweredOnceListed) {
 // is then listed anew for each choice.
 TEST(TransferPhoto, GivesUpAfterABoundedNumberOfListedChoices) {
     Transfer transfer({"KC111111.JPG"});
-    transfer.copy.failures.assign(RandomDrawsBeforeListing + ListedChoices,
+    transfer.copy.failures.assign(RandomDrawsBeforeChoosing + ListedChoices,
                                   TransferFailure::NameTaken);
     EXPECT_THROW(TransferPhoto(transfer.fields, transfer.random, transfer.copy), TransferError);
-    // The draws: one copy and one listing. Each choice: a listing (but the first), a draw, a
+    // The draws: one listing and one copy. Each choice: a listing (but the first), a draw, a
     // copy.
-    EXPECT_EQ(transfer.log.size(), 12u * RandomDrawsBeforeListing + 2 + 4u * ListedChoices - 1);
+    EXPECT_EQ(transfer.log.size(), 12u * RandomDrawsBeforeChoosing + 2 + 4u * ListedChoices - 1);
 }
 
 TEST(TransferPhoto, PassesOnTheCopysWarningWithTheConfirmation) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -34,6 +35,22 @@ public:
 
     // dup fails with this error, as in a process with no descriptor left.
     int duplicateError = 0;
+    // The card is served through FUSE, which shows a file's new bytes only once it is closed.
+    bool fuseShown = false;
+    // How often a temporary was opened by its name, a folder listed, and each name looked up.
+    int temporaryOpens = 0;
+    int listings = 0;
+    std::map<std::string, int> lookups;
+
+    std::vector<std::string> listFolder(int dirFd) override {
+        ++listings;
+        return PosixIo::listFolder(dirFd);
+    }
+
+    int fstatAt(int dirFd, const char* name, struct stat* info, int flags) override {
+        ++lookups[name];
+        return PosixIo::fstatAt(dirFd, name, info, flags);
+    }
 
     // Whether the drive's folder is a mounted file system's root, and the mount table's type
     // of the card's file system, where the test says.
@@ -74,7 +91,19 @@ public:
     }
 
     int duplicate(int fd) override {
-        return duplicateError != 0 ? fail(duplicateError) : PosixIo::duplicate(fd);
+        if (duplicateError != 0)
+            return fail(duplicateError);
+        const int copy = PosixIo::duplicate(fd);
+        if (copy >= 0 && isTemporary(fd)) {
+            const std::lock_guard lock(temporariesMutex_);
+            temporaries_.insert(copy);
+        }
+        return copy;
+    }
+
+    long fileSystemType(int fd) override {
+        constexpr long fuseMagic = 0x65735546;
+        return fuseShown ? fuseMagic : PosixIo::fileSystemType(fd);
     }
 
     // The names of the files created by opening them.
@@ -115,6 +144,8 @@ public:
         if (fd >= 0 && (flags & O_CREAT))
             published_ = false;
         const std::lock_guard lock(temporariesMutex_);
+        if (std::string(name).starts_with("PL"))
+            ++temporaryOpens;
         if (fd >= 0 && std::string(name).starts_with("PL"))
             temporaries_.insert(fd);
         if (fd >= 0 && (flags & O_CREAT))
