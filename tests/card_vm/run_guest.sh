@@ -31,6 +31,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 card= plugin= log_writes= script= out= hook= memory=512 timeout_s=600
 filters=() bins=() files=() disks=()
 while (($#)); do
+    (($# >= 2)) || { echo "run_guest.sh: $1 needs a value" >&2; exit 2; }
     case "$1" in
     --card) card=$2 ;;
     --plugin) plugin=$2 ;;
