@@ -37,6 +37,7 @@ mount_card vfat "" /dev/crowded /crowded
 mount_card vfat "" /dev/empty /empty
 head -c 1048576 /dev/urandom >/tmp/source.jpg
 for card in crowded empty; do : >/tmp/ours-$card; : >/tmp/cp-$card; done
+: >/tmp/hand
 for _ in $(seq "$runs"); do
     for card in crowded empty; do
         map_drive g /$card
@@ -52,9 +53,20 @@ for _ in $(seq "$runs"); do
         rm -f /$card/DCIM/100KKC24/KC342131.JPG
         sync
     done
+    # A careful copy by hand into the crowded folder: under a temporary name, that file flushed,
+    # then renamed; what the program cannot skip, without its read-back.
+    folder=/crowded/DCIM/100KKC24
+    start=$(ms)
+    cp /tmp/source.jpg $folder/PL342131.TMP && sync $folder/PL342131.TMP &&
+        mv $folder/PL342131.TMP $folder/KC342131.JPG
+    echo $(($(ms) - start)) >>/tmp/hand
+    rm -f $folder/KC342131.JPG
+    sync
 done
 a=$(median </tmp/ours-crowded) b=$(median </tmp/ours-empty)
 c=$(median </tmp/cp-crowded) d=$(median </tmp/cp-empty)
 echo "guest vfat camera folder of 4095 photos: a 1 MiB photo in $a ms, into an empty one $b ms: ratio $(ratio "$a" "$b"); cp && sync $c ms and $d ms: ratio $(ratio "$c" "$d")"
+e=$(median </tmp/hand)
+echo "guest vfat camera folder of 4095 photos: against a careful copy by hand (cp to a temporary, sync, mv) $e ms: ratio $(ratio "$a" "$e") (goal <= 1.1)"
 unmount_card /crowded
 unmount_card /empty

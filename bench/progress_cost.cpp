@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,34 +60,42 @@ int main(int argc, char* argv[]) {
     LabelText status(&label3);
     QObject window;
     QtWindowThread thread(&window);
-    std::vector<double> windowed, plain;
-    for (int run = 0; run < runs; ++run) {
-        auto started = std::chrono::steady_clock::now();
-        {
-            QEventLoop loop;
-            LiveTransfer transfer(
-                {field1, field2, field3, field4, field5, status, timer1}, thread, random, copy,
-                [&loop] { loop.quit(); }, TransferPatience{}.stalled);
-            transfer.start();
-            loop.exec();
-            if (transfer.failure())
-                return 1;
-        }
-        windowed.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                .count());
-        removePhotos(camera);
-
-        started = std::chrono::steady_clock::now();
+    const std::function<bool()> throughWindow = [&] {
+        QEventLoop loop;
+        LiveTransfer transfer(
+            {field1, field2, field3, field4, field5, status, timer1}, thread, random, copy,
+            [&loop] { loop.quit(); }, TransferPatience{}.stalled);
+        transfer.start();
+        loop.exec();
+        return !transfer.failure();
+    };
+    const std::function<bool()> withoutWindow = [&] {
         TransferRecord record;
         record.Text1.setText(source);
         record.Text2.setText(drive);
         auto fields = record.fields();
         TransferPhoto(fields, random, copy);
-        plain.push_back(
+        return true;
+    };
+    // Each copy starts from a card whose last photo is removed and written away, and the two take
+    // turns at going first: the one that followed the other's removal was the slower.
+    const auto timed = [&](const std::function<bool()>& transfer, std::vector<double>& times) {
+        const auto started = std::chrono::steady_clock::now();
+        if (!transfer())
+            return false;
+        times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count());
         removePhotos(camera);
+        ::sync();
+        return true;
+    };
+    std::vector<double> windowed, plain;
+    for (int run = 0; run < runs; ++run) {
+        const bool windowFirst = run % 2 == 0;
+        if (!timed(windowFirst ? throughWindow : withoutWindow, windowFirst ? windowed : plain) ||
+            !timed(windowFirst ? withoutWindow : throughWindow, windowFirst ? plain : windowed))
+            return 1;
     }
     std::printf("%.1f %.1f\n", median(windowed), median(plain));
     return 0;
