@@ -44,7 +44,7 @@ for _ in $(seq 600); do grep -q $'^window\tframe' "$work/heard" && break; sleep 
 grep -qx $'window\tframe\tDORVANTIK　Pelmarok' "$work/heard" ||
     fail "the main window is not a frame to assistive technology: $(cat "$work/heard")"
 
-type_source_and_execute "$window" "$work/photo.jpg"
+type_source_and_press_execute "$window" "$work/photo.jpg"
 for _ in $(seq 600); do
     grep -q $'^changed\tstatus bar\tKC[1-4]*\\.JPGという名前で保存しました。$' "$work/heard" && break
     sleep 0.1

@@ -71,6 +71,18 @@ type_source_and_execute() {
     click_at "$window" 132 $((menu + 56))
 }
 
+# The same, but 実行 pressed from the keyboard (Tab to it past the drive field, then Space). With
+# a screen reader on, Qt hands every key to the accessibility bus before it handles it, so a
+# mouse click could overtake the last keys of the path; keys keep their order.
+type_source_and_press_execute() {
+    local window=$1 path=$2 menu
+    menu=$(menu_height "$window")
+    click_at "$window" 100 $((menu + 17))
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 2 "$path"
+    xdotool key --delay 20 Tab Tab space
+}
+
 # Starts the program with its writes into $1 slowed to 150 ms a chunk, waits for its main
 # window, then types $2 and presses 実行, and waits until the copy is under way. Needs
 # $program, $slow_card and $work (with its drive table); sets $pid, $window and $menu.
