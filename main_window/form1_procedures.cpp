@@ -2,6 +2,8 @@
 
 #include "platform/interfaces/transfer_error.h"
 
+#include <utility>
+
 Form1Procedures::Form1Procedures(PlatformServices services, Form1Window& window,
                                  TransferPatience patience)
     : services_(services), window_(window), patience_(patience) {}
@@ -24,10 +26,12 @@ void Form1Procedures::timerFired() {
 void Form1Procedures::cancelCopy() {
     if (transfer_)
         transfer_->cancel();
+    else if (search_)
+        search_->stop();
 }
 
 bool Form1Procedures::closeRequested() {
-    if (!transfer_)
+    if (!isCopying())
         return true;
     closeAfterCopy_ = true;
     cancelBeforeTheEnd();
@@ -43,9 +47,20 @@ bool Form1Procedures::closeRequestedByInstaller() {
 }
 
 // A copy held in the system by a card that does not answer cannot be waited for: what it leaves
-// is cleared by the next transfer, as after a power cut.
+// is cleared by the next transfer, as after a power cut. A search ends at once when stopped.
 void Form1Procedures::cancelBeforeTheEnd() {
-    transfer_->cancelWithin(patience_.closing, [this] { services_.end.endNow(); });
+    if (search_)
+        search_->stop();
+    else
+        transfer_->cancelWithin(patience_.closing, [this] { services_.end.endNow(); });
+}
+
+bool Form1Procedures::closeAsAsked() {
+    if (endAfterCopy_)
+        services_.end.end();
+    else if (closeAfterCopy_)
+        window_.closeWindow();
+    return endAfterCopy_ || closeAfterCopy_;
 }
 
 void Form1Procedures::Command1_Click() {
@@ -53,11 +68,12 @@ void Form1Procedures::Command1_Click() {
         startTransfer(false);
 }
 
-void Form1Procedures::startTransfer(bool letterJustMapped) {
+void Form1Procedures::startTransfer(bool letterJustMapped, LiveTransfer::FirstStep firstStep) {
     statusBeforeCopy_ = window_.fields().Label3.text();
     transfer_ = std::make_unique<LiveTransfer>(
         window_.fields(), window_.thread(), services_.random, services_.copy,
-        [this, letterJustMapped] { transferFinished(letterJustMapped); }, patience_.stalled);
+        [this, letterJustMapped] { transferFinished(letterJustMapped); }, patience_.stalled,
+        std::move(firstStep));
     window_.setCopying(true);
     transfer_->start();
 }
@@ -69,13 +85,11 @@ void Form1Procedures::transferFinished(bool letterJustMapped) {
     // The progress shown meanwhile goes; what the transfer wrote stays.
     if (!finished->wroteStatus())
         fields.Label3.setText(statusBeforeCopy_);
-    if (closeAfterCopy_ || endAfterCopy_) {
-        if (endAfterCopy_)
-            services_.end.end();
-        else
-            window_.closeWindow();
+    if (closeAsAsked())
         return;
-    }
+    // The mapping made before the copy could not be remembered; the copy went on all the same.
+    if (!finished->firstStepWarning().empty())
+        services_.messages.showWarning(finished->firstStepWarning());
     reportFailures([&] {
         try {
             if (finished->failure())
@@ -91,14 +105,48 @@ void Form1Procedures::transferFinished(bool letterJustMapped) {
             const bool noCardThere = error.failure() == TransferFailure::DriveNotFound ||
                                      error.failure() == TransferFailure::CardNotInserted;
             if (noCardThere && !letterJustMapped && error.letter() != 0 &&
-                services_.drives.offer(std::string(1, error.letter()))) {
-                startTransfer(true);
+                services_.drives.mapsLetters()) {
+                startCardSearch(error.letter(), std::current_exception());
                 return;
             }
             throw;
         }
         if (!finished->outcome().warning.empty())
             services_.messages.showWarning(finished->outcome().warning);
+    });
+}
+
+// The mounts are looked at beside the window, which meanwhile stays as during a copy.
+void Form1Procedures::startCardSearch(char letter, std::exception_ptr unmapped) {
+    unmapped_ = std::move(unmapped);
+    statusBeforeCopy_ = window_.fields().Label3.text();
+    search_ = std::make_unique<CardSearch>(services_.drives, letter, window_.thread(),
+                                           window_.fields().Label3,
+                                           [this, letter] { cardSearchFinished(letter); });
+    window_.setCopying(true);
+}
+
+void Form1Procedures::cardSearchFinished(char letter) {
+    const std::unique_ptr<CardSearch> finished = std::move(search_);
+    const std::exception_ptr unmapped = std::exchange(unmapped_, nullptr);
+    window_.setCopying(false);
+    TransferFields fields = window_.fields();
+    fields.Label3.setText(statusBeforeCopy_);
+    if (closeAsAsked())
+        return;
+    if (finished->stopped()) {
+        fields.Label3.setText("保存を取り消しました。");
+        return;
+    }
+    reportFailures([&] {
+        if (finished->failure())
+            std::rethrow_exception(finished->failure());
+        const auto choice =
+            finished->found() ? services_.drives.ask(letter, *finished->found()) : std::nullopt;
+        if (!choice)
+            std::rethrow_exception(unmapped);
+        startTransfer(true, [&drives = services_.drives, letter, choice = *choice](
+                                std::stop_token stop) { return drives.map(letter, choice, stop); });
     });
 }
 
@@ -120,7 +168,7 @@ void Form1Procedures::mnubazo_Click() {
 }
 
 void Form1Procedures::mnusyuu_Click() {
-    if (transfer_) {
+    if (isCopying()) {
         endAfterCopy_ = true;
         cancelBeforeTheEnd();
         return;

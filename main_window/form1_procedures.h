@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main_window/card_search.h"
 #include "main_window/live_transfer.h"
 #include "platform/interfaces/platform_services.h"
 #include "platform/interfaces/window_thread.h"
@@ -52,12 +53,17 @@ public:
     // once the cancelled copy has taken its temporary away, however long the card takes.
     bool closeRequestedByInstaller();
 
-    // True while a transfer's copy runs; the window then starts nothing else.
-    bool isCopying() const { return transfer_ != nullptr; }
+    // True while a transfer's copy, or the search for its card, runs; the window then starts
+    // nothing else.
+    bool isCopying() const { return transfer_ != nullptr || search_ != nullptr; }
 
 private:
-    void startTransfer(bool letterJustMapped);
+    void startTransfer(bool letterJustMapped, LiveTransfer::FirstStep firstStep = {});
     void transferFinished(bool letterJustMapped);
+    void startCardSearch(char letter, std::exception_ptr unmapped);
+    void cardSearchFinished(char letter);
+    // Closes or ends as asked while the copy or the search ran; false when nothing was asked.
+    bool closeAsAsked();
     void reportFailures(const std::function<void()>& procedure);
     void cancelBeforeTheEnd();
 
@@ -65,6 +71,9 @@ private:
     Form1Window& window_;
     TransferPatience patience_;
     std::unique_ptr<LiveTransfer> transfer_;
+    std::unique_ptr<CardSearch> search_;
+    // What is shown when the letter the search was for stays unmapped.
+    std::exception_ptr unmapped_;
     std::string statusBeforeCopy_;
     // What was asked for while the copy ran, done once it has stopped.
     bool closeAfterCopy_ = false;

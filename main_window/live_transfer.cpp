@@ -87,17 +87,19 @@ private:
 
 LiveTransfer::LiveTransfer(TransferFields window, WindowThread& thread, RandomSource& random,
                            FileCopy& copy, std::function<void()> finished,
-                           std::chrono::milliseconds stalled)
+                           std::chrono::milliseconds stalled, FirstStep firstStep)
     : thread_(thread), status_(window.Label3), text1_(thread, window.Text1),
       text2_(thread, window.Text2), text3_(thread, window.Text3), text4_(thread, window.Text4),
       text5_(thread, window.Text5), label3_(thread, window.Label3),
       timer1_(thread, window.Timer1), fields_{text1_, text2_,  text3_, text4_,
                                               text5_, label3_, timer1_},
       random_(random), copy_(copy), finished_(std::move(finished)),
+      firstStep_(std::move(firstStep)),
       progress_(std::make_unique<StatusProgress>(thread, window.Label3)), stalled_(stalled) {}
 
 LiveTransfer::~LiveTransfer() {
     progress_->cancel();
+    stop_.request_stop();
     if (worker_.joinable())
         worker_.join();
     {
@@ -113,6 +115,8 @@ void LiveTransfer::start() {
     watcher_ = std::thread([this] { watch(); });
     worker_ = std::thread([this] {
         try {
+            if (firstStep_)
+                firstStepWarning_ = firstStep_(stop_.get_token());
             outcome_ = TransferPhoto(fields_, random_, copy_, *progress_);
         } catch (...) {
             failure_ = std::current_exception();
@@ -138,6 +142,7 @@ void LiveTransfer::cancel() {
     if (ended_ || progress_->cancelled())
         return;
     progress_->cancel();
+    stop_.request_stop();
     status_.setText(cancellingText);
     cancelledAt_ = Clock::now();
 }

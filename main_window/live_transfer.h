@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -30,9 +31,14 @@ struct TransferPatience {
 
 class LiveTransfer {
 public:
+    // What runs on the copy's thread before the transfer, such as the mapping of its letter;
+    // what it throws ends the transfer, and what it returns is a warning to show.
+    using FirstStep = std::function<std::string(std::stop_token)>;
+
     // finished runs on the window's thread once the transfer has ended.
     LiveTransfer(TransferFields window, WindowThread& thread, RandomSource& random, FileCopy& copy,
-                 std::function<void()> finished, std::chrono::milliseconds stalled);
+                 std::function<void()> finished, std::chrono::milliseconds stalled,
+                 FirstStep firstStep = {});
     // Cancels a copy still running and waits for it to stop.
     ~LiveTransfer();
     LiveTransfer(const LiveTransfer&) = delete;
@@ -48,6 +54,7 @@ public:
     // After finished: the failure, or nothing and the copy's outcome.
     std::exception_ptr failure() const { return failure_; }
     const CopyOutcome& outcome() const { return outcome_; }
+    const std::string& firstStepWarning() const { return firstStepWarning_; }
     bool wroteStatus() const { return label3_.written(); }
 
 private:
@@ -62,6 +69,9 @@ private:
     RandomSource& random_;
     FileCopy& copy_;
     std::function<void()> finished_;
+    FirstStep firstStep_;
+    std::string firstStepWarning_;
+    std::stop_source stop_;
     std::unique_ptr<StatusProgress> progress_;
     // Tells a posted end that this transfer is still there to hear it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

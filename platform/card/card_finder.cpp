@@ -30,13 +30,16 @@ std::optional<std::filesystem::path> childFolder(const std::filesystem::path& fo
 
 } // namespace
 
+bool isPhoneCard(const std::filesystem::path& root) {
+    const auto dcim = childFolder(root, "DCIM");
+    return dcim && childFolder(*dcim, "100KKC24");
+}
+
 std::vector<Volume> phoneCards(const std::vector<Volume>& mounted) {
     std::vector<Volume> cards;
-    for (const Volume& volume : mounted) {
-        const auto dcim = childFolder(volume.mountPoint, "DCIM");
-        if (dcim && childFolder(*dcim, "100KKC24"))
+    for (const Volume& volume : mounted)
+        if (isPhoneCard(volume.mountPoint))
             cards.push_back(volume);
-    }
     return cards;
 }
 

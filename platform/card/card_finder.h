@@ -18,6 +18,9 @@ struct Volume {
 // Names compared as FAT compares them, ignoring the case of ASCII letters.
 bool sameIgnoringCase(const std::string& a, const std::string& b);
 
+// Whether the folder's root holds the camera folder DCIM\100KKC24, in letters of either case.
+bool isPhoneCard(const std::filesystem::path& root);
+
 // The phone's cards among them: those whose root holds the camera folder DCIM\100KKC24, in
 // letters of either case, as FAT ignores case.
 std::vector<Volume> phoneCards(const std::vector<Volume>& mounted);

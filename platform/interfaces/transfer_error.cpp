@@ -169,6 +169,13 @@ TransferError chosenFolderNotACard(const std::string& folder) {
                 "フォルダーを選んでください。"};
 }
 
+TransferError chosenFolderSilent(const std::string& folder) {
+    return {TransferFailure::IoError,
+            "選んだフォルダー" + quoted(folder) +
+                "が応答しないため、電話のminiSDか調べられませんでした。miniSDを差し込み直して"
+                "から、もう一度お試しください。"};
+}
+
 TransferError cameraFolderIsLink(const std::string& folder) {
     return {TransferFailure::CameraFolderNotAFolder,
             quoted(folder) +

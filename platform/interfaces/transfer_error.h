@@ -72,6 +72,8 @@ TransferError driveTypedOddly(const std::string& destination, char letter);
 TransferError cameraFolderMissing(const std::string& folder, const std::string& nativeFolder = {});
 // A folder chosen for a letter that holds no camera folder: no phone's card.
 TransferError chosenFolderNotACard(const std::string& folder);
+// A folder chosen for a letter whose file system did not answer in time.
+TransferError chosenFolderSilent(const std::string& folder);
 // The camera folder's place holds a link (which may lead off the card) or a file.
 TransferError cameraFolderIsLink(const std::string& folder);
 TransferError cameraFolderIsFile(const std::string& folder);

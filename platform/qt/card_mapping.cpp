@@ -1,5 +1,6 @@
 #include "platform/qt/card_mapping.h"
 
+#include "platform/card/bounded_looks.h"
 #include "platform/card/system_error_text.h"
 #include "platform/interfaces/transfer_error.h"
 #include "platform/qt/dialog_owner.h"
@@ -7,120 +8,124 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QStorageInfo>
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace {
 
-bool isAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using Clock = std::chrono::steady_clock;
 
-// By the kernel's account: /sys/class/block/NAME/removable, or its disk's for a partition.
-bool isRemovable(const std::string& device) {
-    const std::filesystem::path name = std::filesystem::path(device).filename();
-    if (device.rfind("/dev/", 0) != 0 || name.empty())
-        return false;
-    std::error_code error;
-    const auto block = std::filesystem::canonical("/sys/class/block" / name, error);
-    if (error)
-        return false;
-    for (const auto& folder : {block, block.parent_path()}) {
-        std::ifstream flag(folder / "removable");
-        char value = 0;
-        if (flag >> value)
-            return value == '1';
-    }
-    return false;
+std::string driveName(char letter) {
+    return std::string("ドライブ ") + letter;
 }
 
 } // namespace
 
 CardMapping::CardMapping(DriveTable table, MessageBoxes& messages, VolumeList volumes,
-                         FolderChooser chooseFolder, std::string user)
+                         FolderChooser chooseFolder, std::string user, Look look,
+                         std::chrono::milliseconds patience)
     : table_(std::move(table)), messages_(messages), volumes_(std::move(volumes)),
-      chooseFolder_(std::move(chooseFolder)), user_(std::move(user)) {}
+      chooseFolder_(std::move(chooseFolder)), user_(std::move(user)), look_(std::move(look)),
+      patience_(patience) {}
 
 // Asked when the letter names no card: unmapped, or mapped to a folder where no card is mounted.
-bool CardMapping::offer(const std::string& driveText) {
-    if (driveText.size() != 1 || !isAsciiLetter(driveText[0]))
-        return false;
-    const char letter = driveText[0];
-    std::vector<Volume> cards = cardsToOffer(phoneCards(volumes_()), user_);
+std::unique_ptr<DriveMapping::Found> CardMapping::search(char letter, std::stop_token stop) {
+    const auto deadline = Clock::now() + patience_;
+    auto found = std::make_unique<CardsFound>();
+    const std::vector<Volume> candidates = cardsToOffer(volumes_(), user_);
+    BoundedLooks<MountLook> looks;
+    for (const Volume& candidate : candidates)
+        looks.start([look = look_, place = candidate.mountPoint] { return look(place); });
     // The folder the letter names already is not the card sought.
-    if (const auto target = table_.target(letter))
-        std::erase_if(cards, [&](const Volume& card) {
-            std::error_code error;
-            return std::filesystem::equivalent(card.mountPoint, *target, error);
-        });
+    const auto target = table_.target(letter);
+    if (target)
+        looks.start([look = look_, place = *target] { return look(place); });
+    const auto answers = looks.waitUntil(deadline, stop);
+    const std::optional<MountLook> named = target ? answers.back() : std::nullopt;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::optional<MountLook>& answer = answers[i];
+        if (!answer) {
+            found->silent.push_back(candidates[i].mountPoint);
+            continue;
+        }
+        if (!answer->phoneCard || (named && sameFolder(*named, *answer)))
+            continue;
+        Volume card = candidates[i];
+        card.bytes = answer->bytes;
+        card.readOnly = card.readOnly || answer->readOnly;
+        found->cards.push_back(std::move(card));
+    }
+    return found;
+}
+
+std::optional<DriveMapping::Choice> CardMapping::ask(char letter, const Found& searched) {
+    const auto& found = static_cast<const CardsFound&>(searched);
+    const std::vector<Volume>& cards = found.cards;
     if (cards.empty())
-        return offerFolder(letter);
-    const std::string drive = std::string("ドライブ ") + letter;
+        return askForFolder(letter, found);
     std::optional<int> chosen;
     if (cards.size() == 1) {
-        if (messages_.ask(drive + " として" + describeCard(cards[0]) + "を使いますか？"))
+        if (messages_.ask(driveName(letter) + " として" + describeCard(cards[0]) +
+                          "を使いますか？"))
             chosen = 0;
     } else {
         std::vector<std::string> items;
         for (const Volume& card : cards)
             items.push_back(describeCard(card));
-        chosen =
-            messages_.choose("電話のminiSDが" + std::to_string(cards.size()) +
-                                 "枚見つかりました。" + drive + " として使うものを選んでください。",
-                             items);
+        chosen = messages_.choose("電話のminiSDが" + std::to_string(cards.size()) +
+                                      "枚見つかりました。" + driveName(letter) +
+                                      " として使うものを選んでください。",
+                                  items);
     }
     if (!chosen)
-        return false;
-    return map(letter, cards[static_cast<std::size_t>(*chosen)].mountPoint);
+        return std::nullopt;
+    return Choice{cards[static_cast<std::size_t>(*chosen)].mountPoint, false};
 }
 
-bool CardMapping::offerFolder(char letter) {
-    const std::string drive = std::string("ドライブ ") + letter;
-    if (!messages_.ask(drive + " として使う電話のminiSDが見つかりませんでした。" + drive +
+std::optional<DriveMapping::Choice> CardMapping::askForFolder(char letter,
+                                                              const CardsFound& found) {
+    const std::string drive = driveName(letter);
+    std::string silent;
+    for (const auto& mountPoint : found.silent)
+        silent += (silent.empty() ? "「" : "、「") + mountPoint.string() + "」";
+    if (!silent.empty())
+        silent += "は応答しないため、調べられませんでした。";
+    if (!messages_.ask(drive + " として使う電話のminiSDが見つかりませんでした。" + silent + drive +
                        " として使うminiSDのフォルダーを選びますか？"))
-        return false;
+        return std::nullopt;
     const auto folder = chooseFolder_();
     if (!folder)
-        return false;
-    // A letter mapped to a folder that is no card would stay so: its next transfer finds the
-    // folder there and never asks again.
-    const std::filesystem::path card = cardOfChosenFolder(*folder);
-    if (phoneCards({Volume{card, {}}}).empty())
-        throw transfer_errors::chosenFolderNotACard(folder->string());
-    return map(letter, card);
+        return std::nullopt;
+    return Choice{*folder, true};
 }
 
-// A table that cannot be written (a read-only configuration folder) does not undo the
-// answer: the card is used until the program ends, and the user told why it is asked again.
-bool CardMapping::map(char letter, const std::filesystem::path& card) {
+std::string CardMapping::map(char letter, const Choice& choice, std::stop_token stop) {
+    std::filesystem::path card = choice.folder;
+    // A letter mapped to a folder that is no card would stay so: its next transfer finds the
+    // folder there and never asks again.
+    if (choice.chosenByHand) {
+        card = cardOfChosenFolder(choice.folder);
+        BoundedLooks<MountLook> looks;
+        looks.start([look = look_, card] { return look(card); });
+        const auto answer = looks.waitUntil(Clock::now() + patience_, stop).front();
+        if (stop.stop_requested())
+            throw transfer_errors::cancelled();
+        if (!answer)
+            throw transfer_errors::chosenFolderSilent(choice.folder.string());
+        if (!answer->phoneCard)
+            throw transfer_errors::chosenFolderNotACard(choice.folder.string());
+    }
+    // A table that cannot be written (a read-only configuration folder) does not undo the
+    // answer: the card is used until the program ends, and the user told why it is asked again.
     try {
         table_.map(letter, card);
     } catch (const std::filesystem::filesystem_error& error) {
         table_.mapForThisRun(letter, card);
-        messages_.showWarning(transfer_errors::letterNotRemembered(
-            letter, table_.folder().string(), errnoText(error.code().value())));
+        return transfer_errors::letterNotRemembered(letter, table_.folder().string(),
+                                                    errnoText(error.code().value()));
     }
-    return true;
-}
-
-std::vector<Volume> mountedVolumes() {
-    std::vector<Volume> volumes;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || !storage.isReady())
-            continue;
-        const QString root = storage.rootPath();
-        QString label = storage.name();
-        if (label.isEmpty())
-            label = QDir(root).dirName();
-        volumes.push_back({root.toStdString(), label.toStdString(), storage.isReadOnly(),
-                           static_cast<std::uint64_t>(std::max<qint64>(storage.bytesTotal(), 0)),
-                           isRemovable(storage.device().toStdString())});
-    }
-    return volumes;
+    return {};
 }
 
 std::optional<std::filesystem::path> chooseCardFolder() {

@@ -10,8 +10,9 @@
 #include <QApplication>
 
 DesktopPlatform::DesktopPlatform(WindowFactory mainWindowFactory)
-    : drives_(DriveTable(DriveTable::defaultFolder()), messages_, mountedVolumes, chooseCardFolder,
-              currentUser()),
+    : drives_(
+          DriveTable(DriveTable::defaultFolder()), messages_, [] { return listedMounts(); },
+          chooseCardFolder, currentUser()),
       mainWindowFactory_(std::move(mainWindowFactory)) {}
 
 DesktopPlatform::~DesktopPlatform() {

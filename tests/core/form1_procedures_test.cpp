@@ -96,14 +96,51 @@ public:
     int closes = 0;
 };
 
+// Searches beside the window, each search held until the test lets it end or the window
+// stops it, as a mount whose driver does not answer holds a look; asks and maps as told.
 class CountingDriveMapping : public DriveMapping {
 public:
-    bool offer(const std::string& driveText) override {
-        offered.push_back(driveText);
-        return answer;
+    bool mapsLetters() const override { return true; }
+    std::unique_ptr<Found> search(char letter, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        offered.push_back(std::string(1, letter));
+        searchThreads.push_back(std::this_thread::get_id());
+        const std::stop_callback wake(stop, [this] { changed_.notify_all(); });
+        changed_.wait(lock, [&] { return answering || stop.stop_requested(); });
+        return std::make_unique<Found>();
     }
-    std::vector<std::string> offered;
+    std::optional<Choice> ask(char letter, const Found&) override {
+        const std::lock_guard lock(mutex_);
+        asked.push_back(std::string(1, letter));
+        askThreads.push_back(std::this_thread::get_id());
+        if (!answer)
+            return std::nullopt;
+        return Choice{"/media/me/MINISD", false};
+    }
+    std::string map(char letter, const Choice& choice, std::stop_token) override {
+        const std::lock_guard lock(mutex_);
+        mapped.push_back(std::string(1, letter) + "=" + choice.folder.string());
+        mapThreads.push_back(std::this_thread::get_id());
+        return {};
+    }
+    // Lets every search end.
+    void letSearchesEnd() {
+        const std::lock_guard lock(mutex_);
+        answering = true;
+        changed_.notify_all();
+    }
+    int searches() {
+        const std::lock_guard lock(mutex_);
+        return static_cast<int>(offered.size());
+    }
+    std::vector<std::string> offered, asked, mapped;
+    std::vector<std::thread::id> searchThreads, askThreads, mapThreads;
     bool answer = false;
+    bool answering = true;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
 };
 
 struct MainWindow : testing::Test {
@@ -318,6 +355,65 @@ TEST_F(MainWindow, AFailureIsShownAndAnUnmappedLetterIsOfferedOnce) {
     finishCopy();
     EXPECT_EQ(drives.offered.size(), 2u);
     EXPECT_EQ(messages.errors.size(), 2u);
+    // Only the question runs on the window's thread.
+    const auto windowThread = std::this_thread::get_id();
+    EXPECT_EQ(drives.askThreads, (std::vector<std::thread::id>{windowThread, windowThread}));
+    for (const auto& beside :
+         {drives.searchThreads[0], drives.searchThreads[1], drives.mapThreads.at(0)})
+        EXPECT_NE(beside, windowThread);
+    EXPECT_EQ(drives.mapped, std::vector<std::string>{"F=/media/me/MINISD"});
+}
+
+// A search held by a mount that does not answer: the window stays as during a copy, says after
+// a moment that it is searching, and Escape, a close or 終了 end the search at once.
+TEST_F(MainWindow, ASearchThatDoesNotEndIsStoppedByEscapeACloseOrExit) {
+    const auto runWindowUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            window.windowThread.runPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    drives.answering = false;
+    const auto heldSearch = [&](Form1Procedures& pressed) {
+        drives.offered.clear();
+        copy.failure = transfer_errors::driveNotFound('F', {}, true);
+        pressed.deliver(&Form1Procedures::Command1_Click);
+        copy.waitUntilStarted();
+        copy.release();
+        return runWindowUntil([&] { return drives.searches() == 1; });
+    };
+    window.record.Label3.setText("KC111111.JPGという名前で保存しました。");
+    ASSERT_TRUE(heldSearch(procedures));
+    EXPECT_TRUE(procedures.isCopying());
+    EXPECT_EQ(window.copyingStates.back(), true);
+    EXPECT_TRUE(runWindowUntil([&] { return window.record.Label3.text() == searchingText; }))
+        << window.record.Label3.text();
+    // 実行 again starts nothing, and the status tick waits.
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    procedures.timerFired();
+    EXPECT_EQ(copy.attempts(), 1);
+    EXPECT_EQ(window.record.Text1.text(), "C:\\photos\\hana.jpg");
+    procedures.cancelCopy();
+    EXPECT_TRUE(runWindowUntil([&] { return !procedures.isCopying(); }));
+    EXPECT_EQ(window.record.Label3.text(), "保存を取り消しました。");
+    EXPECT_EQ(window.copyingStates.back(), false);
+    EXPECT_TRUE(drives.asked.empty());
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_TRUE(messages.questions.empty());
+
+    Form1Procedures closing{{random, copy, kk, messages, end, drives}, window};
+    ASSERT_TRUE(heldSearch(closing));
+    EXPECT_FALSE(closing.closeRequested());
+    EXPECT_TRUE(runWindowUntil([&] { return window.closes == 1; }));
+    EXPECT_FALSE(closing.isCopying());
+
+    Form1Procedures ending{{random, copy, kk, messages, end, drives}, window};
+    ASSERT_TRUE(heldSearch(ending));
+    ending.deliver(&Form1Procedures::mnusyuu_Click);
+    EXPECT_TRUE(runWindowUntil([&] { return end.ends == 1; }));
+    EXPECT_TRUE(drives.asked.empty());
+    EXPECT_EQ(end.endsNow, 0);
 }
 
 // A source typed with a drive letter that names nothing: that letter is offered, not the

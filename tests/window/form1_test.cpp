@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -567,6 +568,67 @@ private slots:
         QCOMPARE(shown(messages.questions).size(), 1);
         QCOMPARE(readFile(card / "DCIM" / "100KKC24" / "KC111111.JPG"), "photo");
         form.reset();
+    }
+
+    void aMountThatDoesNotAnswerIsLeftOutAndNamedWhenNoCardIsFound_data() {
+        QTest::addColumn<bool>("withACard");
+        QTest::newRow("the only one") << false;
+        QTest::newRow("beside a card") << true;
+    }
+
+    // The search looks at each mount on a thread of its own, within a time limit; the window
+    // answers meanwhile, and a mount still silent at the limit is left out.
+    void aMountThatDoesNotAnswerIsLeftOutAndNamedWhenNoCardIsFound() {
+        QFETCH(bool, withACard);
+        const auto stopped = root.path() / "media" / "STOPPED";
+        const auto card = root.path() / "media" / "MINISD";
+        for (const auto& mountPoint : {stopped, card})
+            std::filesystem::create_directories(mountPoint / "DCIM" / "100KKC24");
+        std::promise<void> driverStopped;
+        CardMapping patient(
+            DriveTable(root.path() / "drives"), messages,
+            [&] {
+                std::vector<Volume> mounted{{stopped, "STOPPED"}};
+                if (withACard)
+                    mounted.push_back({card, "MINISD"});
+                return mounted;
+            },
+            [] { return std::optional<std::filesystem::path>(); }, "me",
+            [stopped,
+             answer = driverStopped.get_future().share()](const std::filesystem::path& folder) {
+                if (folder == stopped)
+                    answer.wait();
+                return lookAtMount(folder);
+            },
+            std::chrono::milliseconds(300));
+        form =
+            std::make_unique<Form1>(PlatformServices{*random, *copy, kk, messages, end, patient});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        std::filesystem::remove(root.path() / "drives" / "k");
+        field("Text1")->setText(source("hana.jpg", "photo"));
+        field("Text2")->setText("k");
+        control<QPushButton>("Command1")->click();
+        QVERIFY(form->isCopying());
+        waitForTheCopy();
+        driverStopped.set_value();
+
+        if (withACard) {
+            QCOMPARE(
+                shown(messages.questions),
+                QStringList{QString::fromUtf8("ドライブ k として「MINISD（%1）」を使いますか？")
+                                .arg(QString::fromStdString(card.string()))});
+        } else {
+            QCOMPARE(
+                shown(messages.questions),
+                QStringList{QString::fromUtf8(
+                                "ドライブ k として使う電話のminiSDが見つかりませんでした。「%1」"
+                                "は応答しないため、調べられませんでした。ドライブ k として使"
+                                "うminiSDのフォルダーを選びますか？")
+                                .arg(QString::fromStdString(stopped.string()))});
+        }
+        QCOMPARE(shown(messages.errors).size(), 1);
+        QVERIFY(shown(messages.errors)[0].startsWith(QString::fromUtf8("ドライブ k が")));
     }
 
     void withNoCardFoundTheLetterMapsToTheFolderChosen_data() {
