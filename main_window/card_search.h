@@ -33,7 +33,7 @@ public:
     std::exception_ptr failure() const { return failure_; }
 
 private:
-    void watch(std::stop_token stop, std::weak_ptr<bool> alive);
+    void watch(const std::weak_ptr<bool>& alive);
 
     WindowThread& thread_;
     TextSlot& status_;
@@ -44,10 +44,10 @@ private:
     // Tells a posted end that this search is still there to hear it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     bool ended_ = false;
-    std::jthread watcher_;
-    std::jthread worker_;
+    std::thread watcher_;
+    std::thread worker_;
 };
 
 // What the status line says while a search for a card takes long.

@@ -105,8 +105,8 @@ public:
         std::unique_lock lock(mutex_);
         offered.push_back(std::string(1, letter));
         searchThreads.push_back(std::this_thread::get_id());
-        const std::stop_callback wake(stop, [this] { changed_.notify_all(); });
-        changed_.wait(lock, [&] { return answering || stop.stop_requested(); });
+        while (!answering && !stop.stop_requested())
+            changed_.wait_for(lock, std::chrono::milliseconds(2));
         return std::make_unique<Found>();
     }
     std::optional<Choice> ask(char letter, const Found&) override {
