@@ -103,7 +103,8 @@ TransferError pathTooLong(const std::string& path) {
 
 TransferError linkLoop(const std::string& path) {
     return {TransferFailure::LinkLoop,
-            quoted(path) + "はシンボリックリンクが循環しているため、開けません。"};
+            quoted(path) + "はシンボリックリンクが循環しているため、開けません。リンクを直すか、"
+                           "ファイルそのものを選んでください。"};
 }
 
 namespace {
@@ -201,8 +202,7 @@ TransferError cardNotInserted(char letter, const std::string& mountPoint) {
 TransferError tooLargeForCard(const std::string& source, const std::string& fileSystem) {
     return {TransferFailure::TooLargeForCard,
             "ファイル" + quoted(source) + "は4 GB以上あるため、miniSDのファイルシステム（" +
-                fileSystem +
-                "）には保存できません。このファイルシステムに入るのは4 GB未満のファイルです。"};
+                fileSystem + "）には保存できません。4 GB未満のファイルを選んでください。"};
 }
 
 TransferError tooLargeForDriver(const std::string& source, const std::string& driver,
@@ -224,7 +224,9 @@ TransferError sourceSizeUnknown(const std::string& source) {
 }
 
 TransferError destinationExists(const std::string& destination) {
-    return {TransferFailure::NameTaken, quoted(destination) + "は既にあります。"};
+    return {TransferFailure::NameTaken, quoted(destination) +
+                                            "は既にあります。もう一度「実行」を押してください。"
+                                            "別の名前で保存します。"};
 }
 
 TransferError noFreeName(const std::string& folder) {
@@ -235,7 +237,8 @@ TransferError noFreeName(const std::string& folder) {
 
 TransferError cardFull(const std::string& destination) {
     return {TransferFailure::CardFull,
-            "miniSDの空き容量が足りないため、" + quoted(destination) + "を保存できません。"};
+            "miniSDの空き容量が足りないため、" + quoted(destination) +
+                "を保存できません。写真を整理して空きを作ってから、もう一度お試しください。"};
 }
 
 TransferError cardReadOnly(const std::string& destination) {
@@ -262,7 +265,7 @@ TransferError cardMismatch(const std::string& destination) {
     return {TransferFailure::CardMismatch,
             "miniSDから読み戻した" + quoted(destination) +
                 "がコピー元と違うため、保存しませんでした。miniSDが故障しているか、"
-                "容量を偽った製品の可能性があります。"};
+                "容量を偽った製品の可能性があります。別のminiSDをお使いください。"};
 }
 
 TransferError leftoverUnreadable(const std::string& leftover) {

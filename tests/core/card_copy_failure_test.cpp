@@ -60,6 +60,8 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
         } else {
             EXPECT_EQ(error.letter(), 0) << error.what();
         }
+        // A user told only what went wrong is left stuck: each message also says what to do.
+        EXPECT_NE(std::string(error.what()).find("ください"), std::string::npos) << error.what();
         if (GetParam().detail != nullptr) {
             EXPECT_NE(std::string(error.what()).find(GetParam().detail), std::string::npos)
                 << error.what();
