@@ -46,6 +46,12 @@ BOOL Handle::close() {
     return result;
 }
 
+// Each folder is held without FILE_SHARE_DELETE: no other program can rename or remove it, or put
+// a junction in its place, while the copy runs.
+constexpr DWORD folderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+constexpr DWORD folderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD anySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 Win32CardAccess::Win32CardAccess(Win32Io& io)
     : io_(io), input_(io, INVALID_HANDLE_VALUE), output_(io, INVALID_HANDLE_VALUE) {}
 
@@ -103,37 +109,52 @@ void Win32CardAccess::rewindSource() {
         throw CardFailed(CardFault::Other, windowsErrorText(::GetLastError()));
 }
 
-// The system decides about the path itself. Each folder below the drive must be a folder of the
-// card's own: a junction or a link may lead off the card.
+// Walked by handle, as the POSIX layer walks by descriptor: each folder is opened within the one
+// above it, as itself rather than where a junction or link leads (which may be off the card),
+// checked, and held; everything in the camera folder is then named relative to its handle.
 void Win32CardAccess::openCameraFolder(const DrivePath& folder) {
     const std::string drive = std::string(1, folder.letter) + ":";
-    root_ = widen(drive + "\\");
     std::string path = drive;
     for (const std::string& name : folder.components)
         path += "\\" + name;
-    folder_ = widen(path);
-    requireDrive(folder.letter);
+    folderPath_ = widen(path);
+    folders_.clear();
+    // The letter is the system's to resolve, also where it stands for a folder (subst).
+    folders_.emplace_back(io_, io_.createFile(widen(drive + "\\").c_str(), folderAccess, anySharing,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    if (!folders_.back().valid()) {
+        CardFailed missing(isEmptyReader(::GetLastError()) ? CardFault::NotInserted
+                                                           : CardFault::DriveNotFound);
+        missing.letter = folder.letter;
+        throw missing;
+    }
     const std::size_t last = folder.components.empty() ? 0 : folder.components.size() - 1;
-    path = drive;
     for (std::size_t depth = 0; depth < folder.components.size(); ++depth) {
-        path += "\\" + folder.components[depth];
-        const DWORD attributes = io_.fileAttributes(widen(path).c_str());
+        const HANDLE child =
+            io_.openIn(this->folder(), widen(folder.components[depth]), folderAccess, folderSharing,
+                       FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT);
         CardFailed failure(CardFault::FolderMissing);
         failure.folderDepth = depth;
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (child == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             failure.folderDepth = last;
             if (error == ERROR_FILENAME_EXCED_RANGE)
                 failure.fault = CardFault::NameTooLong;
             else if (isCardGone(error))
                 failure.fault = CardFault::Gone;
+            else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                failure = win32CardFailure(error);
             throw failure;
         }
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        folders_.emplace_back(io_, child);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!io_.fileInformation(child, &info))
+            throw win32CardFailure(::GetLastError());
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             failure.fault = CardFault::FolderIsLink;
             throw failure;
         }
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             failure.fault = CardFault::FolderIsFile;
             throw failure;
         }
@@ -155,26 +176,29 @@ void Win32CardAccess::requireDrive(char letter) {
 CardFileSystem Win32CardAccess::fileSystem() {
     std::wstring name;
     CardFileSystem fileSystem;
-    if (io_.fileSystemName(root_.c_str(), &name) && name.starts_with(L"FAT")) {
+    if (io_.fileSystemName(folder(), &name) && name.starts_with(L"FAT")) {
         fileSystem.largestFile = fatFileLimit;
         fileSystem.name = "FAT";
     }
     return fileSystem;
 }
 
-std::wstring Win32CardAccess::inFolder(const std::string& name) const {
-    return folder_ + L"\\" + widen(name);
+HANDLE Win32CardAccess::openInFolder(const std::string& name, DWORD access, DWORD share,
+                                     DWORD options) {
+    return io_.openIn(folder(), widen(name), access, share, FILE_OPEN, options);
 }
 
 std::vector<std::string> Win32CardAccess::names() {
     std::vector<std::string> names;
-    for (const std::wstring& name : io_.listFolder(folder_))
+    for (const std::wstring& name : io_.listFolder(folder()))
         names.push_back(narrow(name));
     return names;
 }
 
+// Attributes alone: opened so, a file held without sharing by another transfer is found too.
 bool Win32CardAccess::exists(const std::string& name) {
-    if (io_.fileAttributes(inFolder(name).c_str()) != INVALID_FILE_ATTRIBUTES)
+    Handle file(io_, openInFolder(name, FILE_READ_ATTRIBUTES, anySharing, 0));
+    if (file.valid())
         return true;
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
@@ -182,38 +206,40 @@ bool Win32CardAccess::exists(const std::string& name) {
     return false;
 }
 
+// The free space is only told, never relied on; the folder's path cannot change while it is
+// held.
 std::optional<std::uint64_t> Win32CardAccess::freeSpace() {
     ULARGE_INTEGER available{};
-    if (!io_.freeSpace((folder_ + L"\\").c_str(), &available))
+    if (!io_.freeSpace((folderPath_ + L"\\").c_str(), &available))
         return std::nullopt;
     return available.QuadPart;
 }
 
-bool Win32CardAccess::isPlainFile(const std::wstring& path) {
-    const DWORD attributes = io_.fileAttributes(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+bool Win32CardAccess::isPlainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    BY_HANDLE_FILE_INFORMATION own{};
+    BY_HANDLE_FILE_INFORMATION& shown = info != nullptr ? *info : own;
+    return file != INVALID_HANDLE_VALUE && io_.fileInformation(file, &shown) &&
+           !(shown.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
 std::unique_ptr<AbandonedHold> Win32CardAccess::holdAbandoned(const std::string& name) {
-    return isPlainFile(inFolder(name)) ? std::make_unique<NoHold>() : nullptr;
+    Handle file(io_, openInFolder(name, FILE_READ_ATTRIBUTES, anySharing, 0));
+    return isPlainFile(file.get()) ? std::make_unique<NoHold>() : nullptr;
 }
 
 bool Win32CardAccess::isEmptyFile(const std::string& name) {
-    const std::wstring path = inFolder(name);
-    ULONGLONG size = 1;
-    return isPlainFile(path) && io_.fileSize(path.c_str(), &size) && size == 0;
+    Handle file(io_, openInFolder(name, FILE_READ_ATTRIBUTES, anySharing, 0));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return isPlainFile(file.get(), &info) && sizeOf(info) == 0;
 }
 
 bool Win32CardAccess::readsWhole(const std::string& name) {
-    const std::wstring path = inFolder(name);
-    Handle file(io_, io_.createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL));
+    Handle file(io_, openInFolder(name, GENERIC_READ, FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE));
     // Still being written: its writer holds it, so it cannot be removed either.
     if (!file.valid())
         return ::GetLastError() == ERROR_SHARING_VIOLATION;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!io_.fileInformation(file.get(), &info))
+    if (!isPlainFile(file.get(), &info))
         return false;
     ChunkBuffer chunk;
     ULONGLONG total = 0;
@@ -227,18 +253,24 @@ bool Win32CardAccess::readsWhole(const std::string& name) {
 }
 
 void Win32CardAccess::finishAbandoned(const std::string& from, const std::string& to) {
-    io_.replaceFile(inFolder(from).c_str(), inFolder(to).c_str());
+    Handle file(io_,
+                openInFolder(from, DELETE | GENERIC_WRITE, anySharing, FILE_NON_DIRECTORY_FILE));
+    if (isPlainFile(file.get()) && io_.renameIn(file.get(), folder(), widen(to), true))
+        io_.flushFileBuffers(file.get());
 }
 
 void Win32CardAccess::removeAbandoned(const std::string& name) {
-    io_.deleteFile(inFolder(name).c_str());
+    Handle file(io_, openInFolder(name, DELETE, anySharing, FILE_NON_DIRECTORY_FILE));
+    if (isPlainFile(file.get()))
+        io_.deleteOnClose(file.get());
 }
 
 // The temporary's name is the photo's, so a second transfer of the same name is refused here.
 void Win32CardAccess::createTemporary(const std::string& name) {
     // Uncached, so that what is read back comes from the card, not from memory.
-    output_.reset(io_.createFile(inFolder(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                                 CREATE_NEW, FILE_FLAG_NO_BUFFERING));
+    output_.reset(io_.openIn(folder(), widen(name), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                             FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE | FILE_NO_INTERMEDIATE_BUFFERING));
     if (output_.valid())
         return;
     const DWORD error = ::GetLastError();
@@ -269,7 +301,8 @@ void Win32CardAccess::finishWriting(std::uint64_t size) {
 }
 
 // Reads the flushed temporary back through its own uncached handle, which no other program may
-// open: a failing or counterfeit card accepts the bytes and returns others.
+// open: a failing or counterfeit card accepts the bytes and returns others. Where uncached reads
+// are served from memory all the same (under Wine), the card is not shown to hold the photo.
 CardReadBack Win32CardAccess::readBack(CopyProgress& progress, std::uint64_t size) {
     if (!io_.rewind(output_.get()))
         throw win32CardFailure(::GetLastError());
@@ -288,13 +321,13 @@ CardReadBack Win32CardAccess::readBack(CopyProgress& progress, std::uint64_t siz
         read += got;
         progress.advanced(CopyProgress::Phase::Verifying, read, size);
     }
-    return {read, hash.digest(), true};
+    return {read, hash.digest(), io_.uncachedReadsReachTheDevice()};
 }
 
 ExclusivePublication Win32CardAccess::publishExclusively(const std::string& photo) {
-    const std::wstring path = inFolder(photo);
+    const std::wstring name = widen(photo);
     for (int attempt = 1;; ++attempt) {
-        if (io_.renameNoReplace(output_.get(), path))
+        if (io_.renameIn(output_.get(), folder(), name, false))
             return ExclusivePublication::Published;
         const DWORD error = ::GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)

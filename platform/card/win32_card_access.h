@@ -3,6 +3,7 @@
 #include "platform/card/card_access.h"
 #include "platform/card/win32_io.h"
 
+#include <deque>
 #include <string>
 
 // A handle closed when it goes; its close is asked for where the result matters.
@@ -61,13 +62,20 @@ private:
     // Throws DriveNotFound where the letter names no drive, NotInserted where its reader is
     // empty.
     void requireDrive(char letter);
-    std::wstring inFolder(const std::string& name) const;
-    bool isPlainFile(const std::wstring& path);
+    // The camera folder's handle.
+    HANDLE folder() const { return folders_.back().get(); }
+    // A name in the camera folder, opened as itself (a link is not followed); INVALID_HANDLE_VALUE
+    // with GetLastError set where it cannot be.
+    HANDLE openInFolder(const std::string& name, DWORD access, DWORD share, DWORD options);
+    bool isPlainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info = nullptr);
 
     Win32Io& io_;
     Handle input_, output_;
     BY_HANDLE_FILE_INFORMATION sourceInfo_{};
     FILE_BASIC_INFO sourceTimes_{};
-    // "F:\" and "F:\DCIM\100KKC24".
-    std::wstring root_, folder_;
+    // The drive's root and each folder down to the camera folder, held open, so that none of
+    // them can be renamed, removed or replaced by a junction until the copy ends.
+    std::deque<Handle> folders_;
+    // "F:\DCIM\100KKC24", for the free space alone.
+    std::wstring folderPath_;
 };

@@ -80,25 +80,58 @@ BOOL Win32Io::freeSpace(const wchar_t* folder, ULARGE_INTEGER* available) {
     return ::GetDiskFreeSpaceExW(systemPath(folder).c_str(), available, nullptr, nullptr);
 }
 
-BOOL Win32Io::fileSystemName(const wchar_t* root, std::wstring* name) {
+BOOL Win32Io::fileSystemName(HANDLE file, std::wstring* name) {
     wchar_t buffer[MAX_PATH + 1] = {};
-    if (!::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, buffer, MAX_PATH + 1))
+    if (!::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, buffer,
+                                         MAX_PATH + 1))
         return FALSE;
     *name = buffer;
     return TRUE;
 }
 
-BOOL Win32Io::renameNoReplace(HANDLE file, const std::wstring& destination) {
-    const std::wstring to = systemPath(destination);
-    // FILE_RENAME_INFO ends in the name, so it is allocated with room for it.
-    const std::size_t size = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
+namespace {
+
+// The system's calls below kernel32 report an NTSTATUS; the card copy reads GetLastError.
+bool succeeded(NTSTATUS status) {
+    if (status >= 0)
+        return true;
+    ::SetLastError(::RtlNtStatusToDosError(status));
+    return false;
+}
+
+} // namespace
+
+HANDLE Win32Io::openIn(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                       DWORD disposition, DWORD options) {
+    UNICODE_STRING text{};
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE file = INVALID_HANDLE_VALUE;
+    // Synchronous, as CreateFileW's handles are, so that reads and writes keep their place.
+    const NTSTATUS result = ::NtCreateFile(
+        &file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status, nullptr,
+        FILE_ATTRIBUTE_NORMAL, share, disposition,
+        options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    return succeeded(result) ? file : INVALID_HANDLE_VALUE;
+}
+
+// NtSetInformationFile itself: kernel32's FileRenameInfo makes a full path of a relative name
+// (and so refuses one with a root under Wine).
+BOOL Win32Io::renameIn(HANDLE file, HANDLE folder, const std::wstring& name, bool replace) {
+    // The record ends in the name, so it is allocated with room for it.
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(size, 0);
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
-    std::copy(to.begin(), to.end(), rename->FileName);
-    return ::SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size));
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    IO_STATUS_BLOCK status{};
+    return succeeded(::NtSetInformationFile(file, &status, rename, static_cast<ULONG>(size),
+                                            FileRenameInformation));
 }
 
 BOOL Win32Io::deleteOnClose(HANDLE file) {
@@ -108,36 +141,30 @@ BOOL Win32Io::deleteOnClose(HANDLE file) {
                                         sizeof disposition);
 }
 
-BOOL Win32Io::deleteFile(const wchar_t* path) {
-    return ::DeleteFileW(systemPath(path).c_str());
-}
-
-BOOL Win32Io::fileSize(const wchar_t* path, ULONGLONG* size) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data))
-        return FALSE;
-    *size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    return TRUE;
-}
-
-BOOL Win32Io::replaceFile(const wchar_t* from, const wchar_t* to) {
-    return ::MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-std::vector<std::wstring> Win32Io::listFolder(const std::wstring& folder) {
+std::vector<std::wstring> Win32Io::listFolder(HANDLE folder) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = ::FindFirstFileW(systemPath(folder + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
+    // Entries are 8-byte aligned records; the buffer's own alignment is more than that.
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+         ::GetFileInformationByHandleEx(folder, kind, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()));
+         kind = FileIdBothDirectoryInfo) {
+        for (std::size_t offset = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(&buffer[offset]);
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+            if (entry->NextEntryOffset == 0)
+                break;
+            offset += entry->NextEntryOffset;
+        }
+    }
     return names;
+}
+
+bool Win32Io::uncachedReadsReachTheDevice() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
 void Win32Io::sleep(DWORD milliseconds) {

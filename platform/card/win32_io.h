@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+// After windows.h: NtCreateFile's dispositions and options.
+#include <winternl.h>
 
 // The Windows calls the card copy makes, one virtual each, so tests can make any of them fail.
 // Each returns what the call returns; a failure leaves GetLastError set.
@@ -10,8 +12,7 @@ class Win32Io {
 public:
     virtual ~Win32Io() = default;
 
-    // flags: FILE_ATTRIBUTE_NORMAL, or with FILE_FLAG_NO_BUFFERING, whose reads and writes
-    // must then be whole sectors from sector-aligned memory.
+    // flags: FILE_ATTRIBUTE_NORMAL for a file, FILE_FLAG_BACKUP_SEMANTICS for a folder.
     virtual HANDLE createFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
                               DWORD flags);
     virtual BOOL readFile(HANDLE file, void* buffer, DWORD size, DWORD* read);
@@ -27,20 +28,25 @@ public:
     virtual BOOL closeHandle(HANDLE file);
     virtual DWORD fileAttributes(const wchar_t* path);
     virtual BOOL freeSpace(const wchar_t* folder, ULARGE_INTEGER* available);
-    // The name of the file system of the volume whose root this is ("FAT32", "exFAT", "NTFS").
-    virtual BOOL fileSystemName(const wchar_t* root, std::wstring* name);
-    // Renames the open file, never over an existing one; the handle needs DELETE access.
-    virtual BOOL renameNoReplace(HANDLE file, const std::wstring& to);
+    // The name of the file system the open file is on ("FAT32", "exFAT", "NTFS").
+    virtual BOOL fileSystemName(HANDLE file, std::wstring* name);
+    // Opens a name within an open folder (NtCreateFile with the folder as its root), a
+    // junction or link itself rather than where it leads. disposition: FILE_OPEN or
+    // FILE_CREATE; options: NtCreateFile's, such as FILE_NON_DIRECTORY_FILE or
+    // FILE_NO_INTERMEDIATE_BUFFERING, whose reads and writes must then be whole sectors.
+    virtual HANDLE openIn(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                          DWORD disposition, DWORD options);
+    // Renames the open file to a name within an open folder; without replace, never over an
+    // existing one. The handle needs DELETE access.
+    virtual BOOL renameIn(HANDLE file, HANDLE folder, const std::wstring& name, bool replace);
     // Removes the open file when its handle is closed; the handle needs DELETE access.
     virtual BOOL deleteOnClose(HANDLE file);
-    virtual BOOL deleteFile(const wchar_t* path);
-    // The size of a file by its path.
-    virtual BOOL fileSize(const wchar_t* path, ULONGLONG* size);
-    // Moves a file over another (MoveFileExW with MOVEFILE_REPLACE_EXISTING): only for
-    // finishing what a killed transfer left, never for a photo.
-    virtual BOOL replaceFile(const wchar_t* from, const wchar_t* to);
-    // Names in a folder; empty when it cannot be read.
-    virtual std::vector<std::wstring> listFolder(const std::wstring& folder);
+    // Names in an open folder; empty when it cannot be read.
+    virtual std::vector<std::wstring> listFolder(HANDLE folder);
+    // Whether reads past the system's cache (FILE_FLAG_NO_BUFFERING) come from the device.
+    // Wine opens its files without O_DIRECT whatever the flag says: there they come from the
+    // cache of the system below it.
+    virtual bool uncachedReadsReachTheDevice();
     // The pause between two tries.
     virtual void sleep(DWORD milliseconds);
 };

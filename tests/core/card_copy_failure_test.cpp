@@ -270,6 +270,13 @@ std::vector<FailureCase> failureCases() {
                         return std::pair{largeSource(card).first, std::string("H")};
                     },
                     "ドライブ H にminiSDが入っていません"},
+        FailureCase{"camera folder a junction", TransferFailure::CameraFolderNotAFolder,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.junctionShownFor = "100KKC24";
+                        return largeSource(card);
+                    },
+                    "リンク"},
         FailureCase{"source on a card reader without its card", TransferFailure::SourceMissing,
                     Names::Source,
                     [](CardTest&, FaultyPlatformIo& faults) {

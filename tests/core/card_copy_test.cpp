@@ -567,6 +567,37 @@ TEST_F(CardCopy, ACardThatReturnsOtherBytesIsCaught) {
     }
 }
 
+#ifdef _WIN32
+// The read-back goes past the system's cache; where that is known not to reach the card (Wine,
+// whose files have no O_DIRECT), the photo is saved with a warning, never confirmed.
+TEST_F(CardCopy, TheReadBackComesFromTheCardOrTheWarningSaysSo) {
+    const struct {
+        const char* system;
+        bool uncachedReadsReachTheCard;
+    } cases[] = {
+        {"Windows, whose uncached reads reach the card", true},
+        {"Wine, whose uncached reads come from memory", false},
+    };
+    const std::string content = randomBytes((3 << 20) + 5, 8);
+    const std::string text = source("large.jpg", content);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        io.uncachedReadsReachTheDeviceShown = c.uncachedReadsReachTheCard;
+        std::filesystem::remove(camera / "KC123413.JPG");
+        const CopyOutcome outcome = transfer(text);
+        EXPECT_EQ(readFile(camera / "KC123413.JPG"), content);
+        EXPECT_EQ(record.Label3.text(), "KC123413.JPGという名前で保存しました。");
+        EXPECT_EQ(outcome.warning.empty(), c.uncachedReadsReachTheCard) << outcome.warning;
+        if (!c.uncachedReadsReachTheCard) {
+            EXPECT_NE(outcome.warning.find("確かめられませんでした"), std::string::npos)
+                << outcome.warning;
+            EXPECT_NE(outcome.warning.find("F:\\DCIM\\100KKC24\\KC123413.JPG"), std::string::npos)
+                << outcome.warning;
+        }
+    }
+}
+#endif
+
 #ifndef _WIN32
 namespace {
 
@@ -780,6 +811,30 @@ TEST_F(CardCopy, ANearlyFullFolderIsListedOnceAndItsFreeNameLookedUpOnlyToPublis
 #endif
 
 #ifdef _WIN32
+// The folders are held from the walk on: a camera folder swapped for another (or for a junction)
+// once it was checked would otherwise get the photo. Afterwards they are free again.
+TEST_F(CardCopy, TheFoldersCannotBeSwappedWhileTheCopyRuns) {
+    const auto moved = cardF / "DCIM" / "MOVED";
+    std::error_code cameraMoved, dcimMoved;
+    bool swapped = false;
+    io.afterOpenIn = [&](const std::string& name) {
+        if (name != "100KKC24" || std::exchange(swapped, true))
+            return;
+        std::filesystem::rename(camera, moved, cameraMoved);
+        std::filesystem::rename(cardF / "DCIM", cardF / "DCIM2", dcimMoved);
+        std::filesystem::create_directories(camera);
+    };
+    transfer(source("a.jpg", "photo"));
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(cameraMoved) << "the camera folder was moved during the copy";
+    EXPECT_TRUE(dcimMoved) << "DCIM was moved during the copy";
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
+    EXPECT_FALSE(std::filesystem::exists(moved));
+    std::error_code after;
+    std::filesystem::rename(camera, moved, after);
+    EXPECT_FALSE(after) << "still held after the copy: " << after.message();
+}
+
 // A virus scanner or a thumbnailer holds a new file for a moment.
 TEST_F(CardCopy, PublishingWaitsBrieflyForAFileHeldByAnotherProgram) {
     io.publishFaults = {Fault::InUse, Fault::AccessDenied, Fault::InUse};

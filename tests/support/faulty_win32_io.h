@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,30 +25,45 @@ public:
             ::SetLastError(pathError);
             return INVALID_HANDLE_VALUE;
         }
-        if (disposition == CREATE_NEW && createFault != Fault::None)
-            return failHandle(createFault);
-        if (disposition == CREATE_NEW) {
-            temporary_ = Win32Io::createFile(path, access, share, disposition, flags);
-            uncached_ = (flags & FILE_FLAG_NO_BUFFERING) != 0;
-            return temporary_;
-        }
-        if (disposition == OPEN_EXISTING && sourceOpenFault != Fault::None &&
-            narrow(path) == sourceOpenFailsFor)
+        // A drive's root, whose handle the camera folder is walked from.
+        if (flags & FILE_FLAG_BACKUP_SEMANTICS)
+            return Win32Io::createFile(path, access, share, disposition, flags);
+        if (sourceOpenFault != Fault::None && narrow(path) == sourceOpenFailsFor)
             return failHandle(sourceOpenFault);
-        const HANDLE opened = Win32Io::createFile(path, access, share, disposition, flags);
-        if (std::wstring_view(path).find(L"\\PL") != std::wstring_view::npos) {
+        source_ = Win32Io::createFile(path, access, share, disposition, flags);
+        sourceWritten_.reset();
+        sourceChanged_.reset();
+        return source_;
+    }
+
+    // Runs after each name opened within a folder, with the name (UTF-8).
+    std::function<void(const std::string& name)> afterOpenIn;
+    // A name within a folder shown as a reparse point (a junction), as Wine never shows one.
+    std::string junctionShownFor;
+
+    HANDLE openIn(HANDLE folder, const std::wstring& name, DWORD access, DWORD share,
+                  DWORD disposition, DWORD options) override {
+        if (disposition == FILE_CREATE && createFault != Fault::None)
+            return failHandle(createFault);
+        const HANDLE opened = Win32Io::openIn(folder, name, access, share, disposition, options);
+        if (disposition == FILE_CREATE) {
+            temporary_ = opened;
+            uncached_ = (options & FILE_NO_INTERMEDIATE_BUFFERING) != 0;
+        } else if (name.starts_with(L"PL")) {
             leftover_ = opened;
             leftoverRead_ = 0;
-        } else if (disposition == OPEN_EXISTING) {
-            source_ = opened;
-            sourceWritten_.reset();
-            sourceChanged_.reset();
         }
+        if (opened != INVALID_HANDLE_VALUE && narrow(name) == junctionShownFor)
+            junction_ = opened;
+        if (afterOpenIn)
+            afterOpenIn(narrow(name));
         return opened;
     }
 
     BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) override {
         const BOOL result = Win32Io::fileInformation(file, information);
+        if (result && file == junction_)
+            information->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         if (!result || file != source_)
             return result;
         if (sourceSizeShown) {
@@ -75,6 +91,10 @@ public:
     BOOL closeHandle(HANDLE file) override {
         if (file == source_)
             source_ = INVALID_HANDLE_VALUE;
+        if (file == junction_)
+            junction_ = INVALID_HANDLE_VALUE;
+        if (file == leftover_)
+            leftover_ = INVALID_HANDLE_VALUE;
         return Win32Io::closeHandle(file);
     }
 
@@ -141,9 +161,9 @@ public:
 
     // The card's file system as the test says, where it does.
     std::wstring fileSystemNameShown;
-    BOOL fileSystemName(const wchar_t* root, std::wstring* name) override {
+    BOOL fileSystemName(HANDLE file, std::wstring* name) override {
         if (fileSystemNameShown.empty())
-            return Win32Io::fileSystemName(root, name);
+            return Win32Io::fileSystemName(file, name);
         *name = fileSystemNameShown;
         return TRUE;
     }
@@ -155,6 +175,13 @@ public:
         return result;
     }
 
+    // Whether uncached reads come from the device, as the test says, where it does: as on
+    // Windows, or as under Wine.
+    std::optional<bool> uncachedReadsReachTheDeviceShown;
+    bool uncachedReadsReachTheDevice() override {
+        return uncachedReadsReachTheDeviceShown.value_or(Win32Io::uncachedReadsReachTheDevice());
+    }
+
     // The pauses between two tries, in milliseconds.
     std::vector<DWORD> pauses;
     void sleep(DWORD milliseconds) override {
@@ -162,14 +189,14 @@ public:
         Win32Io::sleep(milliseconds);
     }
 
-    BOOL renameNoReplace(HANDLE file, const std::wstring& to) override {
-        if (beforePublish) {
-            const std::string target = narrow(to);
-            beforePublish(target.substr(target.rfind('\\') + 1));
-        }
+    BOOL renameIn(HANDLE file, HANDLE folder, const std::wstring& name, bool replace) override {
+        if (replace)
+            return Win32Io::renameIn(file, folder, name, replace);
+        if (beforePublish)
+            beforePublish(narrow(name));
         if (const Fault fault = nextPublishFault(); fault != Fault::None)
             return fail(fault);
-        published_ = Win32Io::renameNoReplace(file, to);
+        published_ = Win32Io::renameIn(file, folder, name, replace);
         return published_;
     }
 
@@ -222,6 +249,7 @@ private:
     bool published_ = false;
     HANDLE temporary_ = INVALID_HANDLE_VALUE;
     HANDLE leftover_ = INVALID_HANDLE_VALUE;
+    HANDLE junction_ = INVALID_HANDLE_VALUE;
     std::uint64_t leftoverRead_ = 0;
     bool uncached_ = false;
 };

@@ -41,6 +41,18 @@ wait_for_photo() {
     return 1
 }
 
+# Under Wine no read reaches past the system's cache: each photo is saved with the warning that
+# the card did not confirm it, in a box over the main window, which Return closes.
+close_unconfirmed_box() {
+    local box
+    box=$(wait_for_title Pelmarok) || fail "no warning box once the photo was saved; windows: $(titles)"
+    "$wine" "$build/tests/window_texts.exe" | tr -d '\r' | grep -qF "確かめられませんでした" ||
+        fail "the box does not say the card did not confirm the photo: $("$wine" "$build/tests/window_texts.exe")"
+    xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+    for _ in $(seq 100); do titles | grep -qx Pelmarok || break; sleep 0.05; done
+    ! titles | grep -qx Pelmarok || fail "the warning box stayed: $(titles)"
+}
+
 start_desktop_session
 set_dpi() {
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
@@ -117,6 +129,7 @@ photos=("$cards"/f/DCIM/100KKC24/*)
     fail "on the card: $(ls "$cards/f/DCIM/100KKC24")"
 cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo differs from its source"
 import -window root "$shots/saved.png"
+close_unconfirmed_box
 
 type_and_execute "$main" 'Z:\no\such\photo.jpg'
 box=$(wait_for_title Pelmarok) || fail "no error box; windows: $(titles)"
@@ -140,6 +153,7 @@ xdotool key Tab Tab shift+Tab space
 wait_for_photo h || fail "no photo on H: after the keyboard pass; windows: $(titles)"
 photos=("$cards"/h/DCIM/100KKC24/*)
 cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo on H: differs from its source"
+close_unconfirmed_box
 [[ $(ls "$cards/f/DCIM/100KKC24" | wc -l) == 1 ]] || fail "the keyboard pass wrote to F:"
 
 # Enter on the focused 実行 presses it, as Space does. The copy before has ended by then.
@@ -155,10 +169,13 @@ for _ in $(seq 200); do
 done
 ((${#photos[@]} == 2)) || fail "Enter on 実行 saved nothing; on H: $(ls "$cards/h/DCIM/100KKC24")"
 for photo in "${photos[@]}"; do cmp "$sources/hana.jpg" "$photo" || fail "$photo differs"; done
+close_unconfirmed_box
 
-# Enter on the focused 開く opens the Open dialog; Escape closes it.
+# Enter on the focused 開く opens the Open dialog; Escape closes it. The warning box took the
+# focus, so 開く is reached from the source field again.
 sleep 0.5
-xdotool key Tab Return
+click_at "$main" 100 $((menu + 17))
+xdotool key Tab Tab Tab Return
 for _ in $(seq 100); do [[ "$(titles)" != "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
 [[ "$(titles)" != "DORVANTIK　Pelmarok" ]] || fail "Enter on 開く opened nothing"
 xdotool key Escape
