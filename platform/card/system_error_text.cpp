@@ -12,6 +12,7 @@ enum class Remedy {
     CheckDevice,
     CheckPlace,
     CheckPermission,
+    CheckWriteProtect,
     CloseOthers,
     MakeRoom,
     Shorten
@@ -23,8 +24,11 @@ const char* remedyText(Remedy remedy) {
         return "miniSDやディスクの接続を確かめてから、もう一度お試しください。";
     case Remedy::CheckPlace:
         return "ファイルやフォルダーの場所を確かめてから、もう一度お試しください。";
+    // An access refused may be a source that is only read: write protection is no cause there.
     case Remedy::CheckPermission:
-        return "書き込み禁止になっていないか、ファイルのアクセス権を確かめてください。";
+        return "ファイルやフォルダーのアクセス権を確かめてください。";
+    case Remedy::CheckWriteProtect:
+        return "書き込み禁止になっていないか確かめてください。";
     case Remedy::CloseOthers:
         return "ほかのプログラムを閉じてから、もう一度お試しください。";
     case Remedy::MakeRoom:
@@ -80,7 +84,7 @@ std::optional<Meaning> errnoMeaning(int error) {
     case ENOSPC:
         return Meaning{"空き容量がありません", Remedy::MakeRoom};
     case EROFS:
-        return Meaning{"読み取り専用です", Remedy::CheckPermission};
+        return Meaning{"読み取り専用です", Remedy::CheckWriteProtect};
     case EMLINK:
         return Meaning{"リンクが多すぎます", Remedy::Retry};
     case ENAMETOOLONG:
@@ -127,7 +131,7 @@ std::optional<Meaning> windowsMeaning(unsigned long error) {
         {6, {"ファイルの扱いが無効になりました", Remedy::Retry}},
         {8, {"メモリが足りません", Remedy::CloseOthers}},
         {15, {"ドライブが見つかりません", Remedy::CheckDevice}},
-        {19, {"書き込み禁止になっています", Remedy::CheckPermission}},
+        {19, {"書き込み禁止になっています", Remedy::CheckWriteProtect}},
         {21, {"デバイスの準備ができていません", Remedy::CheckDevice}},
         {23, {"データエラー（巡回冗長検査）", Remedy::CheckDevice}},
         {29, {"書き込みに失敗しました", Remedy::CheckDevice}},

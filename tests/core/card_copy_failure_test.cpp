@@ -62,6 +62,10 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
         }
         // A user told only what went wrong is left stuck: each message also says what to do.
         EXPECT_NE(std::string(error.what()).find("ください"), std::string::npos) << error.what();
+        if (GetParam().names == Names::Source) {
+            EXPECT_EQ(std::string(error.what()).find("書き込み禁止"), std::string::npos)
+                << "a source is only read: " << error.what();
+        }
         if (GetParam().detail != nullptr) {
             EXPECT_NE(std::string(error.what()).find(GetParam().detail), std::string::npos)
                 << error.what();
