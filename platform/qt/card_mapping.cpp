@@ -128,16 +128,27 @@ std::string CardMapping::map(char letter, const Choice& choice, std::stop_token 
     return {};
 }
 
+// One dialog for the whole run, never destroyed: its folder list asks each entry on a thread of
+// the toolkit's own, which a mount whose driver does not answer holds, and destroying the
+// dialog would wait for that thread on the window's. It belongs to its owner only while shown,
+// so that the owner's end does not destroy it either.
 std::optional<std::filesystem::path> chooseCardFolder() {
-    QFileDialog dialog(dialogOwner(), QString::fromUtf8("miniSDのフォルダーを選んでください"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setWindowModality(Qt::ApplicationModal);
+    static QFileDialog* const dialog = [] {
+        auto* made =
+            new QFileDialog(nullptr, QString::fromUtf8("miniSDのフォルダーを選んでください"));
+        made->setFileMode(QFileDialog::Directory);
+        made->setOption(QFileDialog::ShowDirsOnly);
+        made->setWindowModality(Qt::ApplicationModal);
+        return made;
+    }();
     const QString media = QString::fromStdString("/media/" + currentUser());
-    dialog.setDirectory(QDir(media).exists() ? media : QDir::homePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog->setDirectory(QDir(media).exists() ? media : QDir::homePath());
+    dialog->setParent(dialogOwner(), dialog->windowFlags());
+    const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    dialog->setParent(nullptr, dialog->windowFlags());
+    if (!chosen)
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    return dialog->selectedFiles().front().toStdString();
 }
 
 std::string currentUser() {

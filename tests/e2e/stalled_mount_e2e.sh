@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # With a FUSE mount whose driver is stopped, 実行 with a drive that names no card searches the
 # mounts for a phone's card: the search waits in that mount's driver on a thread of its own, and
-# the window answers Escape and a close request, the program ending within 2 s all the same:
+# the window answers Escape and a close request, the program ending within 2 s all the same;
+# the folder dialog that follows a search left to its limit does not hold the window either:
 # stalled_mount_e2e.sh PROGRAM CLOSE_WINDOW
 set -euo pipefail
 program=$1 close_window=$2
@@ -18,6 +19,7 @@ cleanup() {
     [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
     [[ -n "${driver:-}" ]] && kill -CONT "$driver" 2>/dev/null
     [[ -n "$pid" ]] && wait "$pid" 2>/dev/null
+    [[ -n "${media:-}" ]] && { umount "$media/STOPPED"; umount "$media"; } 2>/dev/null
     remove_work
 }
 trap cleanup EXIT
@@ -62,12 +64,59 @@ for _ in $(seq 40); do
 done
 [[ -n "$answered" ]] || fail "the window did not answer Escape within 2 s"
 echo "Escape answered after $((($(date +%s%N) - escaped) / 1000000)) ms, the mount still stopped"
-[[ -z "$(wait_for_window "$pid" "Pelmarok" 0)" ]] || fail "a question came after Escape"
+for id in $(visible_windows "$pid"); do
+    [[ "$(window_title "$id")" != "Pelmarok" ]] || fail "a question came after Escape"
+done
 
 "$close_window" "$window"
 wait_for_exit "$pid" 2 || fail "the program did not end within 2 s of a close request"
 ((exit_status == 0)) || fail "the program ended with status $exit_status"
 echo "closed: the program ended after $((($(date +%s%N) - escaped) / 1000000)) ms from Escape"
 pid=
+
+# Left to its limit, the search leaves the stopped mount out, and its folder dialog opens where
+# the desktop mounts the user's media, where the stopped mount is: its list is held by the
+# mount, and closing the dialog must not wait for it.
+media="/media/$(id -un)"
+mkdir -p "$media"
+mount -t tmpfs -o size=1m tmpfs "$media"
+mkdir -p "$media/STOPPED"
+mount --bind "$work/mnt" "$media/STOPPED"
+XDG_CONFIG_HOME="$work/config" "$program" &
+pid=$!
+window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
+type_source_and_execute "$window" "$work/photo.jpg"
+question=$(wait_for_window "$pid" "Pelmarok" 10) || fail "no question 10 s after 実行"
+# はい is the default; a press that came before the box had the focus is pressed again.
+chooser=
+for _ in $(seq 10); do
+    xdotool windowfocus "$question" 2>/dev/null || true
+    sleep 0.2
+    xdotool key Return
+    chooser=$(wait_for_window "$pid" "miniSDのフォルダーを選んでください" 1) && break
+done
+[[ -n "$chooser" ]] || fail "no folder dialog"
+for _ in $(seq 200); do
+    waits_in_fuse && break
+    sleep 0.05
+done
+waits_in_fuse || fail "the folder dialog did not look at the stopped mount"
+xdotool windowfocus "$chooser" 2>/dev/null || true
+sleep 0.2
+xdotool key Escape
+closed=$(date +%s%N)
+error=$(wait_for_window "$pid" "Pelmarok" 2) ||
+    fail "the window did not answer within 2 s of the folder dialog's close"
+echo "the folder dialog closed and the error shown after $((($(date +%s%N) - closed) / 1000000)) ms"
+xdotool windowfocus "$error" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+"$close_window" "$window"
+wait_for_exit "$pid" 2 || fail "the program did not end within 2 s of a close request"
+pid=
+# An unmount waits for the driver too.
 kill -CONT "$driver"
+umount "$media/STOPPED"
+umount "$media"
+media=
 unmount_fat_card
