@@ -14,6 +14,27 @@ namespace {
 
 const QString title = QString::fromUtf8(ApplicationTitle.data(), ApplicationTitle.size());
 
+// A long name without a blank (a path) cannot wrap and would run the box off the screen: a
+// zero-width space after every 30 characters of it lets the line break there.
+const QChar breakHere(0x200B);
+
+QString wrappable(const QString& text) {
+    constexpr int longestRun = 30;
+    QString shown;
+    int run = 0;
+    for (const QChar c : text) {
+        shown += c;
+        // Japanese text breaks between any two characters; surrogates are never split.
+        const bool breaks = c.isSpace() || c == u'/' || c == u'\\' || c.unicode() >= 0x2E80;
+        run = breaks ? 0 : run + 1;
+        if (run == longestRun) {
+            shown += breakHere;
+            run = 0;
+        }
+    }
+    return shown;
+}
+
 // Ctrl+C copies the box as Windows copies its own: title, text and buttons between lines.
 class CopyableBox : public QMessageBox {
 public:
@@ -27,13 +48,15 @@ protected:
         QStringList buttonTexts;
         for (QAbstractButton* button : buttons())
             buttonTexts << button->text();
-        QGuiApplication::clipboard()->setText(line + windowTitle() + "\n" + line + text() + "\n" +
-                                              line + buttonTexts.join("   ") + "\n" + line);
+        QGuiApplication::clipboard()->setText(line + windowTitle() + "\n" + line +
+                                              QString(text()).remove(breakHere) + "\n" + line +
+                                              buttonTexts.join("   ") + "\n" + line);
     }
 };
 
 void showBox(QMessageBox::Icon icon, const std::string& text) {
-    CopyableBox box(icon, title, QString::fromStdString(text), QMessageBox::Ok, dialogOwner());
+    CopyableBox box(icon, title, wrappable(QString::fromStdString(text)), QMessageBox::Ok,
+                    dialogOwner());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -54,7 +77,7 @@ void QtMessageBox::showWarning(const std::string& text) {
 }
 
 bool QtMessageBox::ask(const std::string& question) {
-    CopyableBox box(QMessageBox::Question, title, QString::fromStdString(question),
+    CopyableBox box(QMessageBox::Question, title, wrappable(QString::fromStdString(question)),
                     QMessageBox::NoButton, dialogOwner());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

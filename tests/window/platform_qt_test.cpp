@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,6 +107,37 @@ private slots:
         QVERIFY2(copied.startsWith("---------------------------\nPelmarok\n") &&
                      copied.contains(QString::fromUtf8("ドライブ G が見つかりません。")),
                  qPrintable(copied));
+    }
+
+    // A path with a folder name longer than the screen is wide still shows whole, wrapped, and
+    // is copied as it is.
+    void aLongPathWrapsWithinItsBox() {
+        const QString path = "/home/me/" + QString(600, u'b') + "/" + QString(300, u'c') + ".jpg";
+        const QString message =
+            QString::fromUtf8("ファイル「") + path + QString::fromUtf8("」が見つかりません。");
+        QtMessageBox messages;
+        for (const bool question : {false, true}) {
+            int widest = 0, labelWidth = 0;
+            QString copied;
+            whenModalShows([&](QWidget* modal) {
+                auto* label = modal->findChild<QLabel*>("qt_msgbox_label");
+                QVERIFY(label != nullptr);
+                widest = label->minimumSizeHint().width();
+                labelWidth = label->width();
+                QTest::keyClick(modal, Qt::Key_C, Qt::ControlModifier);
+                copied = QGuiApplication::clipboard()->text();
+                qobject_cast<QMessageBox*>(modal)->buttons().back()->click();
+            });
+            if (question)
+                messages.ask(message.toStdString());
+            else
+                messages.showError(message.toStdString());
+            QVERIFY2(
+                widest <= labelWidth,
+                qPrintable(
+                    QString("a line of %1 pixels in a label of %2").arg(widest).arg(labelWidth)));
+            QVERIFY2(copied.contains(message), qPrintable(copied));
+        }
     }
 
     void theOpenDialogKeepsItsFileNameAcrossACancel() {
