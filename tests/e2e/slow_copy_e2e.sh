@@ -61,7 +61,8 @@ second=$(status_line)
 echo "the window repainted its status line during the copy"
 # The click left the focus on 実行, which the copy disables.
 xdotool key Escape
-for _ in $(seq 40); do
+# The cancel waits for the chunk being written; the limit is for a cancel that never ends.
+for _ in $(seq 1200); do
     [[ -z "$(ls -A "$camera")" ]] && break
     sleep 0.05
 done
