@@ -66,12 +66,6 @@ public:
         return state_->answers;
     }
 
-    // Whether every look has ended.
-    bool allEnded() const {
-        const std::lock_guard lock(state_->mutex);
-        return state_->ended == state_->answers.size();
-    }
-
 private:
     // Shared with the looks, which may outlive the waiter.
     struct State {

@@ -69,7 +69,6 @@ TEST(BoundedLooks, ALookThatNeverAnswersIsLeftOutAtTheDeadline) {
     EXPECT_EQ(answers[1], std::nullopt);
     EXPECT_EQ(answers[2], 3);
     EXPECT_EQ(answers[3], std::nullopt);
-    EXPECT_FALSE(looks->allEnded());
     stopped.open();
 }
 
@@ -81,7 +80,6 @@ TEST(BoundedLooks, LooksThatAllAnswerEndTheWaitAtOnce) {
     const auto answers = looks.waitUntil(Clock::now() + 1h);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(answers[static_cast<std::size_t>(i)], i);
-    EXPECT_TRUE(looks.allEnded());
 }
 
 TEST(BoundedLooks, AStopEndsTheWaitAtOnce) {
