@@ -40,8 +40,8 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 # The list of cards has the focus: typing the start of an entry picks it, はい is the default.
-LC_ALL=C.UTF-8 xdotool type --delay 50 "「$ours"
-xdotool key Return
+# shellcheck disable=SC2046
+xdotool key --delay 50 $(keys_for "「$ours") Return
 
 for _ in $(seq 600); do
     photos=("$card"/DCIM/100KKC24/KC*.JPG)

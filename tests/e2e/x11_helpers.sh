@@ -60,15 +60,42 @@ menu_height() {
     echo $((height - 147))
 }
 
+# The keys that type $1, by their names: a path, or the name of a card.
+keys_for() {
+    local text=$1 i c
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        case "$c" in
+        [A-Za-z0-9]) echo "$c" ;;
+        /) echo slash ;;
+        .) echo period ;;
+        -) echo minus ;;
+        _) echo underscore ;;
+        :) echo colon ;;
+        '\') echo backslash ;;
+        ' ') echo space ;;
+        「) echo U300C ;;
+        *) fail "no key for '$c' in $text" ;;
+        esac
+    done
+}
+
 # Types a path into the source field and clicks 実行: Text1 at (8, 8) 201 x 18, Command1 at
-# (96, 40) 73 x 33, below the menu bar.
+# (96, 40) 73 x 33, below the menu bar. The field's text is selected with the keys given after
+# the path (ctrl+a unless told). All of it goes from one client of the X server: the requests
+# of two may overtake each other, and a loaded server then took the click on 実行 before the
+# path's last keys.
 type_source_and_execute() {
-    local window=$1 path=$2 menu
+    local window=$1 path=$2 menu keys
+    shift 2
+    local select=("$@")
+    ((${#select[@]} > 0)) || select=(ctrl+a)
     menu=$(menu_height "$window")
-    click_at "$window" 100 $((menu + 17))
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 2 "$path"
-    click_at "$window" 132 $((menu + 56))
+    keys=$(keys_for "$path") || exit 1
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$window" 100 $((menu + 17)) click 1 \
+        key --clearmodifiers "${select[@]}" key --delay 2 $keys \
+        mousemove --window "$window" 132 $((menu + 56)) click 1
 }
 
 # The same, but 実行 pressed from the keyboard (Tab to it past the drive field, then Space). With

@@ -20,10 +20,7 @@ main=$(wait_for_window "" "DORVANTIK　Pelmarok") || fail "no main window; windo
 menu=$(menu_height "$main")
 
 start_copy() {
-    click_at "$main" 100 $((menu + 17))
-    xdotool key End shift+Home
-    xdotool type --delay 2 "Z:${sources//\//\\}\\large.jpg"
-    click_at "$main" 132 $((menu + 56))
+    type_source_and_execute "$main" "Z:${sources//\//\\}\\large.jpg" End shift+Home
     wait_for_copy_start "$camera" ||
         fail "the copy did not start within a minute; on the card: $(ls -A "$camera")"
 }

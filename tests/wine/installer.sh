@@ -129,10 +129,7 @@ LD_PRELOAD="$slow_card" SLOW_CARD_DIR="$cards" SLOW_CARD_MS=2500 \
 running=$!
 main=$(wait_for_window "" "DORVANTIK　Pelmarok" 30) || fail "no main window for the copy"
 bar=$(menu_height "$main")
-click_at "$main" 100 $((bar + 17))
-xdotool key End shift+Home
-xdotool type --delay 2 "Z:${sources//\//\\}\\large.jpg"
-click_at "$main" 132 $((bar + 56))
+type_source_and_execute "$main" "Z:${sources//\//\\}\\large.jpg" End shift+Home
 wait_for_copy_start "$camera" || fail "the copy did not start; on the card: $(ls -A "$camera")"
 uninstall_silently
 still_runs "$running" && fail "the program still runs after the uninstall"

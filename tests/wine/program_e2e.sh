@@ -23,12 +23,7 @@ titles() {
 # Types a path into the source field and clicks 実行. The field's text is selected with the
 # keys every edit control knows.
 type_and_execute() {
-    local window=$1 path=$2 menu
-    menu=$(menu_height "$window")
-    click_at "$window" 100 $((menu + 17))
-    xdotool key End shift+Home
-    xdotool type --delay 2 "$path"
-    click_at "$window" 132 $((menu + 56))
+    type_source_and_execute "$1" "$2" End shift+Home
 }
 
 # Until a photo stands under its own name on the card of the drive: the temporary it is written
@@ -144,12 +139,11 @@ kill -0 "$running" || fail "the program ended after the error box"
 # Shift+Tab that went nowhere would open the Open dialog instead.
 mkdir -p "$cards/h/DCIM/100KKC24"
 menu=$(menu_height "$main")
-click_at "$main" 100 $((menu + 17))
-xdotool key End shift+Home
-xdotool type --delay 2 "Z:${sources//\//\\}\\hana.jpg"
-xdotool key Tab End shift+Home
-xdotool type --delay 2 H
-xdotool key Tab Tab shift+Tab space
+# One client of the X server for all of it, so that no key overtakes another.
+# shellcheck disable=SC2046
+xdotool mousemove --window "$main" 100 $((menu + 17)) click 1 key End shift+Home \
+    key --delay 2 $(keys_for "Z:${sources//\//\\}\\hana.jpg") Tab End shift+Home H \
+    Tab Tab shift+Tab space
 wait_for_photo h || fail "no photo on H: after the keyboard pass; windows: $(titles)"
 photos=("$cards"/h/DCIM/100KKC24/*)
 cmp "$sources/hana.jpg" "${photos[0]}" || fail "the photo on H: differs from its source"
@@ -158,10 +152,9 @@ close_unconfirmed_box
 
 # Enter on the focused 実行 presses it, as Space does. The copy before has ended by then.
 sleep 0.5
-click_at "$main" 100 $((menu + 17))
-xdotool key End shift+Home
-xdotool type --delay 2 "Z:${sources//\//\\}\\hana.jpg"
-xdotool key Tab Tab Return
+# shellcheck disable=SC2046
+xdotool mousemove --window "$main" 100 $((menu + 17)) click 1 key End shift+Home \
+    key --delay 2 $(keys_for "Z:${sources//\//\\}\\hana.jpg") Tab Tab Return
 for _ in $(seq 200); do
     photos=("$cards"/h/DCIM/100KKC24/KC*.JPG)
     ((${#photos[@]} == 2)) && break
