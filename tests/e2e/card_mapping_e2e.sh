@@ -41,7 +41,7 @@ for _ in $(seq 200); do
 done
 # The list of cards has the focus: typing the start of an entry picks it, はい is the default.
 # shellcheck disable=SC2046
-xdotool key --delay 50 $(keys_for "「$ours") Return
+xdotool key --delay 50 U300C $(keys_for "$ours") Return
 
 for _ in $(seq 600); do
     photos=("$card"/DCIM/100KKC24/KC*.JPG)

@@ -25,18 +25,12 @@ start_copy() {
     start_slow_copy "$work/card" "$work/large.jpg"
 }
 
-# Another copy in the running program. The window takes input again only once it has heard that
-# the cancelled copy ended, which a loaded machine may be slow to tell; until then 実行 is
-# disabled and a press does nothing, so it is pressed again until the copy starts.
+# Another copy in the running program, once 実行 is enabled again: the window takes input again
+# only when it has heard that the cancelled copy ended, which a loaded machine is slow to tell.
 copy_again() {
-    for _ in $(seq 30); do
-        type_source_and_execute "$window" "$work/large.jpg"
-        for _ in $(seq 40); do
-            compgen -G "$camera/PL*.TMP" >/dev/null && return 0
-            sleep 0.05
-        done
-    done
-    fail "the copy did not start within a minute"
+    wait_for_execute_enabled "$window" || fail "実行 was not enabled again after the cancel"
+    type_source_and_execute "$window" "$work/large.jpg"
+    wait_for_copy_start "$camera" || fail "the copy did not start within a minute"
 }
 
 # The program ends within seconds and leaves nothing on the card.

@@ -74,7 +74,6 @@ keys_for() {
         :) echo colon ;;
         '\') echo backslash ;;
         ' ') echo space ;;
-        「) echo U300C ;;
         *) fail "no key for '$c' in $text" ;;
         esac
     done
@@ -102,12 +101,26 @@ type_source_and_execute() {
 # a screen reader on, Qt hands every key to the accessibility bus before it handles it, so a
 # mouse click could overtake the last keys of the path; keys keep their order.
 type_source_and_press_execute() {
-    local window=$1 path=$2 menu
+    local window=$1 path=$2 menu keys
     menu=$(menu_height "$window")
-    click_at "$window" 100 $((menu + 17))
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 2 "$path"
-    xdotool key --delay 20 Tab Tab space
+    keys=$(keys_for "$path") || exit 1
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$window" 100 $((menu + 17)) click 1 \
+        key --clearmodifiers ctrl+a key --delay 2 $keys key --delay 20 Tab Tab space
+}
+
+# Waits until 実行 (Command1) is enabled, its caption drawn dark again: a copy has ended and the
+# window takes the next click.
+wait_for_execute_enabled() {
+    local window=$1 menu shade
+    menu=$(menu_height "$window")
+    for _ in $(seq 1200); do
+        shade=$(LC_ALL=C.UTF-8 import -window "$window" -crop "60x20+102+$((menu + 47))" png:- \
+            2>/dev/null | convert png:- -format '%[fx:minima.intensity]' info: 2>/dev/null) || shade=1
+        awk -v v="$shade" 'BEGIN {exit !(v < 0.4)}' && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 # Starts the program with its writes into $1 slowed to 150 ms a chunk, waits for its main
