@@ -47,7 +47,8 @@ BOOL Handle::close() {
 }
 
 // Each folder is held without FILE_SHARE_DELETE: no other program can rename or remove it, or put
-// a junction in its place, while the copy runs.
+// a junction in its place, while the copy runs. (Wine finds a name within a folder's handle by
+// the folder's path: there only this keeps the walk true.)
 constexpr DWORD folderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
 constexpr DWORD folderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD anySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

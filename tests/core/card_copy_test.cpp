@@ -94,6 +94,17 @@ TEST_F(CardCopy, FollowsSymbolicLinks) {
 }
 #endif
 
+// A card whose folders a computer named in lower case is the phone's all the same.
+TEST_F(CardCopy, FindsTheCameraFolderInAnyCase) {
+    std::filesystem::rename(cardF / "DCIM", cardF / "renamed");
+    std::filesystem::rename(cardF / "renamed", cardF / "dcim");
+    std::filesystem::rename(cardF / "dcim" / "100KKC24", cardF / "dcim" / "renamed");
+    std::filesystem::rename(cardF / "dcim" / "renamed", cardF / "dcim" / "100kkc24");
+    transfer(source("a.jpg", "photo"));
+    EXPECT_EQ(folderContents(cardF / "dcim" / "100kkc24"),
+              (std::map<std::string, std::string>{{"KC123413.JPG", "photo"}}));
+}
+
 TEST_F(CardCopy, ReadsASourceWrittenWithADriveLetter) {
     std::filesystem::create_directories(cardF / pathFromUtf8("写真"));
     writeFile(cardF / pathFromUtf8("写真") / pathFromUtf8("花.jpg"), "hana");
