@@ -331,9 +331,15 @@ void PosixCardAccess::write(char* buffer, std::size_t size, std::uint64_t offset
     readBack_->writtenUpTo(start + static_cast<off_t>(size));
 }
 
+// vfat's flush of a file writes its entry, with the start cluster and size, before the FAT that
+// chains those clusters: a cut between the two leaves a temporary whose removal makes the driver
+// turn the card read-only. The folder's flush writes the FAT first, while the entry still says
+// empty, so a cut leaves at worst clusters that no file holds.
 void PosixCardAccess::finishWriting(std::uint64_t /*size*/) {
     // Keeping the date is a courtesy; a card that cannot store it still gets the photo.
     io_.setModificationTime(writer_.get(), sourceInfo_.st_mtim);
+    if (io_.fsync(folder_.get()) != 0 && errno != EINVAL)
+        throw failure(errno);
     if (io_.fsync(writer_.get()) != 0)
         throw failure(errno);
 }

@@ -759,10 +759,12 @@ TEST_F(CardCopy, APhotoInPlaceWhoseFlushFailsIsSavedWithAWarning) {
 }
 
 #ifndef _WIN32
-// vfat's rename writes the new entry without the photo's cluster and size: until the renamed
-// file itself is flushed, a card pulled after "saved" holds an empty photo. Every way of
-// publishing flushes it, and the folder after it even when the photo's flush failed.
-TEST_F(CardCopy, ThePublishedPhotoIsFlushedThenItsFolder) {
+// vfat writes a file's entry before the FAT that chains its clusters, so the folder (which
+// writes the FAT) is flushed before the temporary. Its rename writes the new entry without the
+// photo's cluster and size: until the renamed file itself is flushed, a card pulled after
+// "saved" holds an empty photo. Every way of publishing flushes it, and the folder after it
+// even when the photo's flush failed.
+TEST_F(CardCopy, TheFolderIsFlushedBeforeTheTemporaryAndAfterThePhoto) {
     const struct {
         const char* publication;
         int renameError, linkError;
@@ -784,7 +786,7 @@ TEST_F(CardCopy, ThePublishedPhotoIsFlushedThenItsFolder) {
         EXPECT_EQ(readFile(camera / name), c.publication);
         EXPECT_EQ(outcome.warning.empty(), c.flushAfterPublication == Fault::None)
             << c.publication << ": " << outcome.warning;
-        EXPECT_EQ(io.flushes, (std::vector<std::string>{"file", "photo", "folder"}))
+        EXPECT_EQ(io.flushes, (std::vector<std::string>{"folder", "file", "photo", "folder"}))
             << c.publication;
     }
 }

@@ -30,8 +30,9 @@ struct FaultPlan {
     Fault secondReadFault = Fault::None;
     std::optional<std::size_t> writeFailsAfter;
     Fault writeFault = Fault::Io;
+    // The flushes before the temporary has its photo name (the folder's, then the file's), and
+    // after (the photo's, where that is a flush of its own, then the folder's).
     Fault flushFault = Fault::None;
-    // The flush of the folder, or of the file once it has its photo name, where that is its own.
     Fault publishedFlushFault = Fault::None;
     // Met in turn by the calls that publish the temporary under its photo name.
     std::deque<Fault> publishFaults;

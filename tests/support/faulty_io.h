@@ -232,11 +232,10 @@ public:
         return result;
     }
 
-    // What was flushed, in order: "file" before the photo is published, "photo" and "folder"
-    // after.
+    // What was flushed, in order: "folder" and "file" before the photo is published, "photo"
+    // and "folder" after.
     std::vector<std::string> flushes;
 
-    // The file is flushed before it is published; the photo and its folder after.
     int fsync(int fd) override {
         if (fd == deviceFd_) {
             ++deviceFlushes;
@@ -246,13 +245,12 @@ public:
         }
         struct stat info {};
         const bool folder = PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-        const bool afterPublication = folder || published_;
         flushes.push_back(folder ? "folder" : published_ ? "photo" : "file");
-        const Fault fault = afterPublication ? publishedFlushFault : flushFault;
+        const Fault fault = published_ ? publishedFlushFault : flushFault;
         if (fault != Fault::None)
             return fail(fault);
         const int result = PosixIo::fsync(fd);
-        if (!afterPublication && afterFileFlush)
+        if (!published_ && !folder && afterFileFlush)
             afterFileFlush();
         return result;
     }
