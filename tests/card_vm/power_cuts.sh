@@ -12,7 +12,8 @@
 #     split: 4029 photos: the temporary's entry fills the last cluster, the photo's opens a new
 #            one. The rename's two entries lie in two sectors, which vfat writes apart: this
 #            card still fails, and is left out unless named.
-# PELMAROK_POWER_CUT_GUESTS: next transfers per card (4); PELMAROK_POWER_CUT_SEED (1).
+# PELMAROK_POWER_CUT_GUESTS: states per card given the next transfer, in one guest (6);
+# PELMAROK_POWER_CUT_SEED: the seed of the subsets drawn (1).
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,7 +21,7 @@ tool=$1 states_tool=$2
 shift 2
 cards=("$@")
 ((${#cards[@]})) || cards=(three fill grow)
-guests=${PELMAROK_POWER_CUT_GUESTS:-4}
+guests=${PELMAROK_POWER_CUT_GUESTS:-6}
 seed=${PELMAROK_POWER_CUT_SEED:-1}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -204,37 +205,65 @@ for card in "${cards[@]}"; do
     damaged=0 sampled=0
     head -c 1048576 /dev/urandom >"$work/$card/next.jpg"
     next_sum=$(sha256sum <"$work/$card/next.jpg" | cut -d' ' -f1)
+    # One guest for them all: the first as its card, the others as further disks.
+    disks=() disk_args=()
+    while read -r index; do
+        "$states_tool" --seed "$seed" "$work/$card/writes.log" "$work/$card/before.img" make \
+            "$index" "$work/$card/next-$index.img"
+        judge "$work/$card/next-$index.img" "$work/$card/cut-$index"
+        if ((${#disks[@]} == 0)); then
+            first=$index
+            disks+=(card)
+        else
+            disks+=("cut$index")
+            disk_args+=(--disk "cut$index=$work/$card/next-$index.img")
+        fi
+    done <"$work/$card/sampled"
+    {
+        echo "for disk in ${disks[*]}; do"
+        cat <<'GUEST'
+    mount_card vfat "" "/dev/$disk" "/mnt/$disk"
+    map_drive f "/mnt/$disk"
+    answer=$(transfer /data/photo.jpg F) || echo "transfer failed: $answer"
+    echo "answer $disk: $answer"
+    dmesg -c | grep 'FAT-fs.*error' | sed "s/^/kernel $disk: /"
+    unmount_card "/mnt/$disk"
+done
+GUEST
+    } >"$work/$card/next.sh"
+    run_guest "$work/$card/next-$first.img" "$work/$card/next.jpg" "$work/$card/next" \
+        --script "$work/$card/next.sh" ${disk_args[@]+"${disk_args[@]}"}
     while read -r index; do
         sampled=$((sampled + 1))
+        disk=cut$index
+        ((index == first)) && disk=card
         description=$(sed -n "$((index + 1))p" "$work/$card/states" | cut -d' ' -f2-)
-        "$states_tool" --seed "$seed" "$work/$card/writes.log" "$work/$card/before.img" make \
-            "$index" "$work/$card/next.img"
-        judge "$work/$card/next.img" "$work/$card/cut"
-        run_guest "$work/$card/next.img" "$work/$card/next.jpg" "$work/$card/next-$index"
-        judge "$work/$card/next.img" "$work/$card/after"
+        judge "$work/$card/next-$index.img" "$work/$card/after"
         why=
-        answer=$(sed -n 's/^answer: //p' "$work/$card/next-$index/console.log")
+        answer=$(sed -n "s/^answer $disk: //p" "$work/$card/next/console.log")
         [[ "$answer" == KC*という名前で保存しました。* ]] || why+="the next transfer: $answer; "
-        grep -q '^kernel: ' "$work/$card/next-$index/console.log" &&
-            why+="$(grep '^kernel: ' "$work/$card/next-$index/console.log" | tr '\n' ' '); "
+        kernel=$(grep "^kernel $disk: " "$work/$card/next/console.log" || true)
+        [[ -z "$kernel" ]] || why+="$(echo "$kernel" | tr '\n' ' '); "
         # Only what the cut itself left may remain: the dirty flag, clusters no file holds,
         # the FATs' difference.
-        new_kinds=$(comm -13 <(grep -v leftover-inconsistent "$work/$card/cut/fsck-kinds") \
+        new_kinds=$(comm -13 <(grep -v leftover-inconsistent "$work/$card/cut-$index/fsck-kinds") \
             "$work/$card/after/fsck-kinds" | tr '\n' ' ')
         [[ -z "$new_kinds" ]] || why+="fsck: $new_kinds($(grep -v '^fsck' "$work/$card/after/fsck" | tr '\n' ' ')); "
         grep -qE '^PL[0-9]{6}\.TMP$' "$work/$card/after/names" && why+="a temporary is left; "
         # What was whole before is whole after, and the new photo is whole too.
-        (cd "$work/$card/cut/files/100KKC24" && grep -E '^KC[0-9]{6}\.JPG$' "$work/$card/cut/names" |
-            xargs -r sha256sum --) | sort >"$work/$card/cut/sums"
-        (cd "$work/$card/after/files/100KKC24" && grep -E '^KC[0-9]{6}\.JPG$' "$work/$card/after/names" |
-            xargs -r sha256sum --) | sort >"$work/$card/after/sums"
-        lost=$(comm -23 "$work/$card/cut/sums" "$work/$card/after/sums" | wc -l)
+        for judged in "cut-$index" after; do
+            (cd "$work/$card/$judged/files/100KKC24" &&
+                grep -E '^KC[0-9]{6}\.JPG$' "$work/$card/$judged/names" | xargs -r sha256sum --) |
+                sort >"$work/$card/$judged/sums"
+        done
+        lost=$(comm -23 "$work/$card/cut-$index/sums" "$work/$card/after/sums" | wc -l)
         ((lost == 0)) || why+="$lost photos changed; "
         grep -q "^$next_sum " "$work/$card/after/sums" || why+="the next photo is not whole; "
         if [[ -n "$why" ]]; then
             damaged=$((damaged + 1))
             echo "$card: the next transfer after the cut $description: $why"
         fi
+        rm -rf "$work/$card/cut-$index" "$work/$card/next-$index.img"
     done <"$work/$card/sampled"
 
     partial_total=0 harmed_total=0 crossed_total=0
