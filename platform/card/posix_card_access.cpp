@@ -22,6 +22,7 @@ constexpr std::uint64_t fusefatFileLimit = std::uint64_t{1} << 31;
 constexpr off_t cacheWindow = off_t{1} << 30;
 constexpr int dropAttempts = 3;
 constexpr long fuseMagic = 0x65735546;
+constexpr long msdosMagic = 0x4d44; // vfat and msdos
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -283,6 +284,45 @@ void PosixCardAccess::removeAbandoned(const std::string& name) {
 // opened then, and the holder, which only locks, shares the writer's open file: in a nearly
 // full FAT folder every open by name scans the whole folder.
 void PosixCardAccess::createTemporary(const std::string& name) {
+    if (io_.fileSystemType(folder_.get()) == msdosMagic)
+        fillSlotsAhead();
+    try {
+        openTemporary(name);
+    } catch (...) {
+        removeFillers();
+        throw;
+    }
+}
+
+// vfat gives the temporary's entry, and then the photo's that the rename adds, the folder's
+// first free slots; empty files take the slots ahead until both fall into one sector, which a
+// card writes whole. Locked, so that another transfer's clean-up leaves them.
+void PosixCardAccess::fillSlotsAhead() {
+    const int folder = folder_.get();
+    const std::size_t needed = fillersBeforeTemporary(io_.folderLayout(folder));
+    for (int number = 0; fillers_.size() < needed && number < 100; ++number) {
+        const std::string name =
+            "PL0000" + std::to_string(number / 10) + std::to_string(number % 10) + ".TMP";
+        auto filler = std::make_unique<FileDescriptor>(
+            io_, io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+        if (filler->get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            return; // Without them the photo is published all the same, as anywhere else.
+        }
+        io_.lock(filler->get(), LOCK_EX | LOCK_NB);
+        fillers_.emplace_back(name, std::move(filler));
+    }
+}
+
+// Empty, they hold no clusters: removing them never touches a photo's.
+void PosixCardAccess::removeFillers() noexcept {
+    for (auto& [name, filler] : fillers_)
+        io_.unlinkAt(folder_.get(), name.c_str());
+    fillers_.clear();
+}
+
+void PosixCardAccess::openTemporary(const std::string& name) {
     const int folder = folder_.get();
     writer_.reset(io_.openAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
     if (writer_.get() < 0)
@@ -449,6 +489,7 @@ void PosixCardAccess::discardTemporary() noexcept {
     readBack_.reset();
     if (!temporary_.empty())
         io_.unlinkAt(folder_.get(), temporary_.c_str());
+    removeFillers();
 }
 
 // vfat's rename writes the new entry without the file's start cluster and size; only the
@@ -461,10 +502,17 @@ std::optional<std::string> PosixCardAccess::confirm() {
     const int photoError = errno;
     holder_.close();
     const bool folderFlushed = io_.fsync(folder_.get()) == 0 || errno == EINVAL;
+    const int folderError = errno;
+    // The photo stands: the fillers may go. A cut before that leaves empty files, which the
+    // next transfer removes.
+    if (!fillers_.empty()) {
+        removeFillers();
+        io_.fsync(folder_.get());
+    }
     if (!photoFlushed)
         return errnoText(photoError);
     if (!folderFlushed)
-        return errnoText(errno);
+        return errnoText(folderError);
     // The rename, too, reaches the card only through its device.
     if (flushesStopAtDriver_) {
         FileDescriptor device(io_, device_.release());

@@ -66,6 +66,9 @@ private:
     int openChildFolder(int parent, std::string& name);
     void learnFileSystem();
     bool flushDriverDevice();
+    void openTemporary(const std::string& name);
+    void fillSlotsAhead();
+    void removeFillers() noexcept;
     long deviceCachedPages();
     CardFailed failure(int error) const;
 
@@ -79,6 +82,8 @@ private:
     bool readWhileWriting_ = true;
     bool flushesStopAtDriver_ = false;
     CardFileSystem fileSystem_;
+    // Empty files that hold the slots ahead of the temporary's entry, each with its lock.
+    std::vector<std::pair<std::string, std::unique_ptr<FileDescriptor>>> fillers_;
     // Reads through the descriptors above, so it goes before them.
     std::unique_ptr<PosixReadBack> readBack_;
 };

@@ -230,6 +230,28 @@ std::vector<std::string> PosixIo::listFolder(int dirFd) {
     return names;
 }
 
+FolderLayout PosixIo::folderLayout(int dirFd) {
+    FolderLayout layout;
+    const int copy = ::dup(dirFd);
+    if (copy < 0)
+        return layout;
+    DIR* folder = ::fdopendir(copy);
+    if (folder == nullptr) {
+        ::close(copy);
+        return layout;
+    }
+    ::rewinddir(folder);
+    // Each entry's offset is where the next one starts.
+    std::uint64_t start = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        layout.places.push_back({entry->d_name, start});
+        start = static_cast<std::uint64_t>(entry->d_off);
+    }
+    layout.end = start;
+    ::closedir(folder);
+    return layout;
+}
+
 void PosixIo::sleep(std::chrono::milliseconds time) {
     std::this_thread::sleep_for(time);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/card/fat_slots.h"
+
 #include <chrono>
 #include <string>
 #include <sys/stat.h>
@@ -65,6 +67,9 @@ public:
     virtual int lock(int fd, int operation);
     // Names in an open folder; empty when it cannot be read.
     virtual std::vector<std::string> listFolder(int dirFd);
+    // The same with where each entry starts, from the offsets the folder's reads give; on vfat
+    // they are its slots' byte positions.
+    virtual FolderLayout folderLayout(int dirFd);
     // The pause between two tries.
     virtual void sleep(std::chrono::milliseconds time);
 };

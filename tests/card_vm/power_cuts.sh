@@ -5,13 +5,12 @@
 # the last completed flush. Each state is judged offline: fsck.fat -n, every KC photo byte for
 # byte against its source, the earlier photos intact; a sample also gets the next transfer in a
 # guest, which must leave the card clean.
-#   power_cuts.sh TRANSFER_TOOL POWER_CUT_STATES [three|fill|grow]...
+#   power_cuts.sh TRANSFER_TOOL POWER_CUT_STATES [three|fill|split|grow]...
 #     three: a card holding three photos
 #     fill:  a folder of 4028 photos, whose last cluster the transfer's two entries fill
+#     split: 4029 photos: the temporary's entry would take the last slot and the photo's open a
+#            new cluster, two sectors that vfat writes apart
 #     grow:  a folder of 4030 photos, full, which the temporary must grow by a cluster
-#     split: 4029 photos: the temporary's entry fills the last cluster, the photo's opens a new
-#            one. The rename's two entries lie in two sectors, which vfat writes apart: this
-#            card still fails, and is left out unless named.
 # PELMAROK_POWER_CUT_GUESTS: states per card given the next transfer, in one guest (6);
 # PELMAROK_POWER_CUT_SEED: the seed of the subsets drawn (1).
 set -euo pipefail
@@ -20,7 +19,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tool=$1 states_tool=$2
 shift 2
 cards=("$@")
-((${#cards[@]})) || cards=(three fill grow)
+((${#cards[@]})) || cards=(three fill split grow)
 guests=${PELMAROK_POWER_CUT_GUESTS:-6}
 seed=${PELMAROK_POWER_CUT_SEED:-1}
 fail() { echo "FAIL: $*" >&2; exit 1; }
