@@ -3,29 +3,14 @@
 // Prints "ready" once it listens; then, for the first window of that title to be mapped, one
 // "at X Y WIDTH HEIGHT LEFT RIGHT TOP BOTTOM" line (its place on the screen, its size, and the
 // frame's extents) at its map and after every change; and "gone" when it is unmapped.
+#include "x11_windows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-std::string titleOf(Display* display, Window window) {
-    static const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    static const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr)
-        title.assign(reinterpret_cast<const char*>(data), count);
-    if (data != nullptr)
-        XFree(data);
-    return title;
-}
 
 void printPlace(Display* display, Window window) {
     static const Atom extentsName = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
@@ -50,17 +35,6 @@ void printPlace(Display* display, Window window) {
     std::printf("at %d %d %d %d %ld %ld %ld %ld\n", x, y, attributes.width, attributes.height,
                 extents[0], extents[1], extents[2], extents[3]);
     std::fflush(stdout);
-}
-
-bool viewable(Display* display, Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
-}
-
-// Windows come and go while they are looked at.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
 }
 
 } // namespace

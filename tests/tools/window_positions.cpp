@@ -2,6 +2,8 @@
 // moment it is mapped until the given time after: one "milliseconds x y" line (the client area's
 // top-left corner) at the map and after every change of place.
 // window_positions TITLE MILLISECONDS PROGRAM [ARGS...]
+#include "x11_windows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <chrono>
@@ -15,23 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string titleOf(Display* display, Window window) {
-    static const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    static const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr)
-        title.assign(reinterpret_cast<const char*>(data), count);
-    if (data != nullptr)
-        XFree(data);
-    return title;
-}
 
 Window find(Display* display, Window under, const std::string& title, int depth) {
     Window root = 0, parent = 0, *children = nullptr;
@@ -48,17 +33,6 @@ Window find(Display* display, Window under, const std::string& title, int depth)
     if (children != nullptr)
         XFree(children);
     return found;
-}
-
-bool viewable(Display* display, Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
-}
-
-// Windows come and go while they are looked at.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
 }
 
 } // namespace
