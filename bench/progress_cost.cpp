@@ -1,6 +1,7 @@
 // What the window's live copy costs: the same copy through the main window, with its worker
 // thread and progress in the status line, and without a window. Prints both medians in
 // milliseconds: progress_cost SOURCE DRIVE RUNS
+#include "copy_runs.h"
 #include "main_window/live_transfer.h"
 #include "main_window/qt/control_slots.h"
 #include "platform/card/posix_file_copy.h"
@@ -22,35 +23,22 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void removePhotos(const std::filesystem::path& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        std::filesystem::remove(entry.path());
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    if (argc != 4)
+    const auto arguments = copyRuns(argc, argv);
+    if (!arguments)
         return 2;
-    const std::string source = argv[1], drive = argv[2];
-    const int runs = std::atoi(argv[3]);
+    const std::string &source = arguments->source, &drive = arguments->drive;
+    const int runs = arguments->runs;
     SystemClock clock;
     ClockRandomSource random(clock);
     PosixIo io;
     const DriveTable table(DriveTable::defaultFolder());
     PosixFileCopy copy(table, io);
-    const auto cameraFolder = table.resolve(DrivePath{drive[0], {"DCIM", "100KKC24"}});
-    if (!cameraFolder)
+    const auto resolved = cameraFolder(table, drive);
+    if (!resolved)
         return 2;
-    const auto camera = *cameraFolder;
+    const auto camera = *resolved;
 
     QLineEdit text1(QString::fromStdString(source)), text2(QString::fromStdString(drive)), text3,
         text4, text5;

@@ -1,6 +1,7 @@
 // What reading the source again after the read-back costs: copies the source onto the drive
 // several times and prints the median of the whole copy and of its second reading of the
 // source, in milliseconds: recheck_cost SOURCE DRIVE RUNS
+#include "copy_runs.h"
 #include "platform/card/posix_file_copy.h"
 #include "platform/random/clock_random_source.h"
 #include "transfer/transfer_photo.h"
@@ -20,11 +21,6 @@ using Steady = std::chrono::steady_clock;
 
 double milliseconds(Steady::duration time) {
     return std::chrono::duration<double, std::milli>(time).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The second reading starts where the source is moved back to its start and ends at its end.
@@ -54,16 +50,17 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 4)
+    const auto arguments = copyRuns(argc, argv);
+    if (!arguments)
         return 2;
-    const std::string source = argv[1], drive = argv[2];
-    const int runs = std::atoi(argv[3]);
+    const std::string &source = arguments->source, &drive = arguments->drive;
+    const int runs = arguments->runs;
     SystemClock clock;
     ClockRandomSource random(clock);
     TimingIo io;
     const DriveTable table(DriveTable::defaultFolder());
     PosixFileCopy copy(table, io);
-    const auto camera = table.resolve(DrivePath{drive[0], {"DCIM", "100KKC24"}});
+    const auto camera = cameraFolder(table, drive);
     if (!camera)
         return 2;
     std::vector<double> copies, rechecks;
@@ -77,8 +74,7 @@ int main(int argc, char* argv[]) {
         TransferPhoto(fields, random, copy);
         copies.push_back(milliseconds(Steady::now() - started));
         rechecks.push_back(milliseconds(io.spent));
-        for (const auto& entry : std::filesystem::directory_iterator(*camera))
-            std::filesystem::remove(entry.path());
+        removePhotos(*camera);
     }
     std::printf("%.1f %.1f\n", median(copies), median(rechecks));
     return 0;
