@@ -6,6 +6,7 @@
 set -euo pipefail
 tool=$1 standin=$2
 source "$(dirname "$0")/fat_mount.sh"
+source "$(dirname "$0")/standin_mount.sh"
 use_private_mounts "$@"
 chain="python3 $(dirname "$0")/fat_chain.py"
 command -v python3 >/dev/null || fail "python3 is not installed"
@@ -117,15 +118,7 @@ unmount_fat_card
 rm -f "$work/card.img"
 
 # A counterfeit card under fusefat: the read-back reaches it, past the cache of its device.
-mkdir -p "$work/fuse"
-truncate -s 64M "$work/backing.img"
-"$standin" --forge "$work/backing.img" "$work/fuse" >"$work/standin.log" 2>&1 &
-standin_driver=$!
-for _ in $(seq 1200); do
-    mountpoint -q "$work/fuse" || ! kill -0 "$standin_driver" 2>/dev/null && break
-    sleep 0.1
-done
-mountpoint -q "$work/fuse" || fail "the stand-in did not mount: $(cat "$work/standin.log")"
+serve_standin "$standin" 64 --forge
 mount_fat_card_on_loop 64 16 "$work/fuse/card.img"
 cp "$work/sources/photo.jpg" "$work/sources/forged.jpg"
 printf 'FORGED-BLOCK-4K!' | dd of="$work/sources/forged.jpg" bs=4096 seek=260 conv=notrunc status=none

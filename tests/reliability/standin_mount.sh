@@ -21,18 +21,10 @@ mount_standin_card() {
         command -v "$command" >/dev/null || fail "$command is not installed"
     done
     losetup --find >/dev/null 2>&1 || skip "no loop device is free"
-    mkdir -p "$work/fuse" "$work/card" "$work/config/pelmarok/drives"
+    mkdir -p "$work/card" "$work/config/pelmarok/drives"
     ln -sfn "$work/card" "$work/config/pelmarok/drives/s"
     export XDG_CONFIG_HOME="$work/config"
-    truncate -s "${mib}M" "$work/backing.img"
-    "$standin" "$@" "$work/backing.img" "$work/fuse" >"$work/standin.log" 2>&1 &
-    standin_driver=$!
-    # Until it serves or has given up; the limit is for a driver that hangs.
-    for _ in $(seq 1200); do
-        mountpoint -q "$work/fuse" || ! kill -0 "$standin_driver" 2>/dev/null && break
-        sleep 0.1
-    done
-    mountpoint -q "$work/fuse" || fail "the stand-in did not mount: $(cat "$work/standin.log")"
+    serve_standin "$standin" "$mib" "$@"
     local image="$work/fuse/card.img"
     if kernel_has_vfat; then
         standin_fs=vfat
@@ -45,6 +37,23 @@ mount_standin_card() {
     mount -o loop -t "$standin_fs" "$image" "$work/card" || fail "the $standin_fs card did not mount"
     mkdir -p "$work/card/DCIM/100KKC24"
     sync
+}
+
+# serve_standin STANDIN SIZE_MIB [card_standin options]: the stand-in alone, its image at
+# $work/fuse/card.img over a backing file of that size. Sets $standin_driver.
+serve_standin() {
+    local standin=$1 mib=$2
+    shift 2
+    mkdir -p "$work/fuse"
+    truncate -s "${mib}M" "$work/backing.img"
+    "$standin" "$@" "$work/backing.img" "$work/fuse" >"$work/standin.log" 2>&1 &
+    standin_driver=$!
+    # Until it serves or has given up; the limit is for a driver that hangs.
+    for _ in $(seq 1200); do
+        mountpoint -q "$work/fuse" || ! kill -0 "$standin_driver" 2>/dev/null && break
+        sleep 0.1
+    done
+    mountpoint -q "$work/fuse" || fail "the stand-in did not mount: $(cat "$work/standin.log")"
 }
 
 # What the card has served so far: "READ WRITTEN" in bytes.
