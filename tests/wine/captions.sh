@@ -6,8 +6,7 @@
 set -euo pipefail
 build=$1 wine=$2 program=$3
 here=$(dirname "$0")
-source "$here/wine_prefix.sh"
-source "$here/../e2e/x11_helpers.sh"
+source "$here/installer_steps.sh"
 work=$(mktemp -d)
 start_desktop_session
 set_dpi() {
@@ -23,19 +22,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.log")"
-installer=("$work"/pelmarok-*-setup.exe)
+make_installer "$work"
 
 showing() {
     local id
     for id in $(visible_windows ""); do [[ "$(window_title "$id")" == "$1" ]] && return 0; done
     return 1
-}
-texts() { "$wine" "$build/tests/window_texts.exe" | tr -d '\r'; }
-wait_for_text() {
-    for _ in $(seq 200); do texts | grep -qF "$1" && return 0; sleep 0.1; done
-    fail "no \"$1\" on the screen: $(texts)"
 }
 # Measures what the screen shows now; the listing is read first, so that the picture is taken
 # of the boxes it names. Paragraphs (boxes taller than $3 pixels at 96 dpi) may wrap.
@@ -49,13 +41,6 @@ measure() {
         sed "s/^/$name: /" | tee "$work/$name.result"
     grep -q '^[^:]*: fits' "$work/$name.result" || fail "$name: no caption measured: $listing"
     ! grep -q 'does not fit' "$work/$name.result" || fail "$name: a caption does not fit"
-}
-click_control() {
-    local box
-    box=$(texts | awk -F'\t' -v text="$1" '$1 == "control" && $5 == text {print $4; exit}')
-    [[ -n "$box" ]] || fail "no control \"$1\" to click: $(texts)"
-    read -r left top right bottom <<<"$box"
-    xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
 }
 
 for dpi in 96 144; do

@@ -9,8 +9,7 @@
 set -euo pipefail
 build=$1 wine=$2 slow_card=$3
 here=$(dirname "$0")
-source "$here/wine_prefix.sh"
-source "$here/../e2e/x11_helpers.sh"
+source "$here/installer_steps.sh"
 packages=$(mktemp -d)
 start_desktop_session
 cleanup() {
@@ -20,9 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpack --config "$build/CPackConfig.cmake" -B "$packages" >"$packages/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$packages/cpack.log")"
-installer=("$packages"/pelmarok-*-setup.exe)
+make_installer "$packages"
 [[ -f "${installer[0]}" ]] || fail "no installer made: $(ls "$packages")"
 file "${installer[0]}" | grep -q 'PE32+' || fail "the installer is not a 64-bit program"
 script=$(find "$packages" -name project.nsi | head -n 1)

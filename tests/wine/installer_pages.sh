@@ -7,8 +7,7 @@
 set -euo pipefail
 build=$1 wine=$2
 here=$(dirname "$0")
-source "$here/wine_prefix.sh"
-source "$here/../e2e/x11_helpers.sh"
+source "$here/installer_steps.sh"
 work=$(mktemp -d)
 # Wine's own words (the buttons of message boxes) follow the locale, made here for this run.
 localedef -i ja_JP -f UTF-8 "$work/ja_JP.UTF-8" 2>/dev/null ||
@@ -20,12 +19,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.log")"
-installer=("$work"/pelmarok-*-setup.exe)
+make_installer "$work"
 setup_title="Pelmarok セットアップ"
 
-texts() { "$wine" "$build/tests/window_texts.exe" | tr -d '\r'; }
 # What the screen shows now, read and kept as a picture under its page's name.
 read_page() {
     local name=$1 shown
@@ -38,18 +34,6 @@ read_page() {
         { if (t ~ /^[ -~]*$/ && t ~ /[A-Za-z][A-Za-z]+ +[A-Za-z][A-Za-z]+/) print t; t="" }' <<<"$shown")
     [[ -z "$english" ]] || fail "English on the page $name: $english"
     printf '%s\n' "$shown"
-}
-wait_for_text() {
-    for _ in $(seq 200); do texts | grep -qF "$1" && return 0; sleep 0.1; done
-    fail "no \"$1\" on the screen: $(texts)"
-}
-# Clicks the control that shows this text, at the middle of its box.
-click_control() {
-    local box
-    box=$(texts | awk -F'\t' -v text="$1" '$1 == "control" && $5 == text {print $4; exit}')
-    [[ -n "$box" ]] || fail "no control \"$1\" to click: $(texts)"
-    read -r left top right bottom <<<"$box"
-    xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
 }
 press() {
     xdotool windowactivate --sync "$(wait_for_window "" "$1" 10)" 2>/dev/null || true

@@ -1,0 +1,29 @@
+# Sourced by the tests of the Windows installer: the session of wine_prefix.sh and x11_helpers.sh,
+# the installer packed from the build, and the steps that read and click its pages by their
+# texts. Needs $build and $wine.
+source "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_helpers.sh"
+
+# make_installer FOLDER: the build's installer packed into FOLDER. Sets $installer.
+make_installer() {
+    cpack --config "$build/CPackConfig.cmake" -B "$1" >"$1/cpack.log" 2>&1 ||
+        fail "cpack: $(cat "$1/cpack.log")"
+    installer=("$1"/pelmarok-*-setup.exe)
+}
+
+# The windows and controls on the screen now, as window_texts lists them.
+texts() { "$wine" "$build/tests/window_texts.exe" | tr -d '\r'; }
+
+wait_for_text() {
+    for _ in $(seq 200); do texts | grep -qF "$1" && return 0; sleep 0.1; done
+    fail "no \"$1\" on the screen: $(texts)"
+}
+
+# Clicks the control that shows this text, at the middle of its box.
+click_control() {
+    local box
+    box=$(texts | awk -F'\t' -v text="$1" '$1 == "control" && $5 == text {print $4; exit}')
+    [[ -n "$box" ]] || fail "no control \"$1\" to click: $(texts)"
+    read -r left top right bottom <<<"$box"
+    xdotool mousemove $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
+}
