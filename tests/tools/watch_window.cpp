@@ -45,15 +45,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const std::string title = argv[1];
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "no X display\n");
+    Display* display = watchTopLevelWindows();
+    if (display == nullptr)
         return 1;
-    }
-    XSetErrorHandler(ignoreErrors);
     const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
     std::printf("ready\n");
     std::fflush(stdout);
 

@@ -44,15 +44,10 @@ int main(int argc, char* argv[]) {
     }
     const std::string title = argv[1];
     const auto watch = std::chrono::milliseconds(std::atoi(argv[2]));
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "no X display\n");
+    Display* display = watchTopLevelWindows();
+    if (display == nullptr)
         return 1;
-    }
-    XSetErrorHandler(ignoreErrors);
     const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[3], argv + 3);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <cstdio>
 #include <string>
 
 inline std::string titleOf(Display* display, Window window) {
@@ -30,4 +31,18 @@ inline bool viewable(Display* display, Window window) {
 // Windows come and go while they are looked at.
 inline int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
+}
+
+// The display, told of every top-level window that is made, mapped, moved or gone; nothing, said
+// on stderr, without an X display.
+inline Display* watchTopLevelWindows() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "no X display\n");
+        return nullptr;
+    }
+    XSetErrorHandler(ignoreErrors);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    return display;
 }
