@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -527,9 +528,21 @@ std::optional<std::string> PosixCardAccess::confirm() {
 // A card pulled out answers EIO too, and then its folder is gone, or its disk: a kernel
 // driver may still show the folder from its cache.
 CardFailed PosixCardAccess::failure(int error) const {
-    struct stat folder {};
-    if (error == EIO && (io_.stat(folderPath_.c_str(), &folder) != 0 ||
-                         (folder_.get() >= 0 && io_.diskGone(folder_.get()))))
+    if (error == EIO && cardGone())
         return CardFailed(CardFault::Gone);
     return posixCardFailure(error);
+}
+
+// The requests of a card being pulled fail a moment before the system takes its disk away, so
+// the disk is given a second to go.
+bool PosixCardAccess::cardGone() const {
+    for (int look = 0;; ++look) {
+        struct stat folder {};
+        if (io_.stat(folderPath_.c_str(), &folder) != 0 ||
+            (folder_.get() >= 0 && io_.diskGone(folder_.get())))
+            return true;
+        if (look == 20)
+            return false;
+        io_.sleep(std::chrono::milliseconds(50));
+    }
 }

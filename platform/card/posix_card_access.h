@@ -71,6 +71,7 @@ private:
     void removeFillers() noexcept;
     long deviceCachedPages();
     CardFailed failure(int error) const;
+    bool cardGone() const;
 
     const DriveTable& drives_;
     PosixIo& io_;

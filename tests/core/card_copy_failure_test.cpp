@@ -468,6 +468,15 @@ std::vector<FailureCase> failureCases() {
                         return largeSource(card);
                     },
                     "取り外された"},
+        FailureCase{"card taken out, its disk gone only after the failed write",
+                    TransferFailure::CardRemoved, Names::Destination,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.writeFailsAfter = 1 << 20;
+                        faults.writeFault = Fault::Io;
+                        faults.diskGoneFromLook = 4;
+                        return largeSource(card);
+                    },
+                    "取り外された"},
         FailureCase{"card taken out while read back", TransferFailure::CardRemoved,
                     Names::Destination,
                     [](CardTest& card, FaultyPlatformIo& faults) {

@@ -76,9 +76,14 @@ public:
 
     void syncEverything() override { ++everythingSynced; }
 
-    // Whether the card's disk is gone, where the test says.
+    // Whether the card's disk is gone, where the test says; or gone from the given look on, as a
+    // disk the system takes away a moment after its requests failed.
     std::optional<bool> diskGoneShown;
+    int diskGoneFromLook = 0;
+    int diskLooks = 0;
     bool diskGone(int fd) override {
+        if (diskGoneFromLook > 0)
+            return ++diskLooks >= diskGoneFromLook;
         return diskGoneShown ? *diskGoneShown : PosixIo::diskGone(fd);
     }
 
