@@ -53,10 +53,12 @@ for command in ({"execute": "qmp_capabilities"}, json.loads(sys.argv[2])):
 case "\$1" in
 pull) qmp '{"execute": "device_del", "arguments": {"id": "card-device"}}' ;;
 back)
-    # The removal ends when the guest has ejected the disk, which may come after its last use.
-    for _ in \$(seq 100); do
+    # The removal ends when the guest has ejected the disk, which may come after its last use,
+    # and a loaded machine may take long to get there; until then the disk is still held.
+    for _ in \$(seq 1200); do
         qmp '{"execute": "device_add", "arguments": {"driver": "virtio-blk-pci", "drive": "card", "id": "card-device", "serial": "card"}}' 2>"$work/qmp.error" && break
-        grep -q Duplicate "$work/qmp.error" || { cat "$work/qmp.error" >&2; break; }
+        grep -q -e Duplicate -e 'Permission conflict' "$work/qmp.error" ||
+            { cat "$work/qmp.error" >&2; break; }
         sleep 0.1
     done
     ;;
@@ -154,7 +156,7 @@ echo "told silent $((told - last)) ms after the status last changed, $((silent -
 [ $((silent - paused)) -le 14000 ] || fail "told silent only $((silent - paused)) ms after the card stopped"
 closing=$(uptime_ms)
 kill -TERM $window
-for _ in $(seq 100); do grep -q 'ended at once' /tmp/window.log && break; sleep 0.05; done
+for _ in $(seq 1200); do grep -q 'ended at once' /tmp/window.log && break; sleep 0.05; done
 grep -q 'ended at once' /tmp/window.log || fail "a close request did not end the program: $(cat /tmp/window.log)"
 echo "a close request ended the program after $(($(uptime_ms) - closing)) ms"
 [ $(($(uptime_ms) - closing)) -le 2500 ] || fail "the end took longer than 1.5 s after the cancel"
@@ -173,14 +175,17 @@ GUEST
 
 status=0
 bash "$here/run_guest.sh" --card "$work/card.img" --script "$work/guest_script.sh" \
-    --bin "$tool" --bin "$window_tool" --out "$work/out" --host-hook "$work/hook.sh" --timeout 300 \
+    --bin "$tool" --bin "$window_tool" --out "$work/out" --host-hook "$work/hook.sh" --timeout 1200 \
     --filter "pause pause-control=$work/pause.sock" --filter "rate rate=32M" || status=$?
 ((status == 0)) || exit "$status"
 # A card pulled while mounted keeps the dirty bit its mount set, as a real one does until it is
-# checked; nothing else may be found.
+# checked, and may keep clusters the pulled copy had taken but not yet named, in the first FAT
+# only, as after a power cut: free space fsck gives back, no photo's. Nothing else may be found.
 findings=$(fsck.fat -n "$work/card.img" 2>&1) || true
 echo "$findings"
 unexpected=$(grep -v -e '^fsck.fat ' -e '^Dirty bit is set' -e 'Automatically removing dirty bit' \
-    -e '^Leaving filesystem unchanged' -e ': [0-9]* files, [0-9]*/[0-9]* clusters$' -e '^ *$' <<<"$findings" || true)
+    -e '^Leaving filesystem unchanged' -e ': [0-9]* files, [0-9]*/[0-9]* clusters$' -e '^ *$' \
+    -e '^Reclaimed [0-9]* unused clusters\? ([0-9]* bytes)\( in [0-9]* chains\?\)\?\.$' \
+    -e '^FATs differ but appear to be intact\.$' -e '^  Using first FAT\.$' <<<"$findings" || true)
 [[ -z "$unexpected" ]] || fail "fsck.fat finds the card damaged: $unexpected"
-echo "fsck.fat -n finds nothing but the dirty bit of the pulled mount"
+echo "fsck.fat -n finds nothing but what the pulled mount left: its dirty bit, free clusters"

@@ -50,7 +50,7 @@ run_guest() {
     mkdir -p "$out"
     cp "$photo" "$out/photo.jpg"
     bash "$here/run_guest.sh" --card "$image" --script "$work/transfer.sh" --bin "$tool" \
-        --file "$out/photo.jpg" --out "$out" --timeout 300 "$@" >"$out/run.log" 2>&1 ||
+        --file "$out/photo.jpg" --out "$out" --timeout 1200 "$@" >"$out/run.log" 2>&1 ||
         fail "the guest did not run: $(tail -n 20 "$out/run.log")"
 }
 

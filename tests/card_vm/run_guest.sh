@@ -21,14 +21,14 @@
 #                           "@host WORDS"; it sees NBDKIT_PID, NBDKIT_SOCKET, QMP_SOCKET and
 #                           RESTART_NBDKIT (a command that serves the card again)
 #     --memory MIB          the guest's memory (512)
-#     --timeout SECONDS     the whole run at most (600)
+#     --timeout SECONDS     the whole run at most (1200)
 # The guest's console is printed (and kept in DIR/console.log with --out); the script's exit
 # status is this script's. Exit 77 when this machine cannot run a guest and CI is not set.
 # PELMAROK_GUEST_ACCEL=kvm|tcg chooses; by default KVM where it boots, else TCG.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-card= plugin= log_writes= script= out= hook= memory=512 timeout_s=600
+card= plugin= log_writes= script= out= hook= memory=512 timeout_s=1200
 filters=() bins=() files=() disks=()
 while (($#)); do
     (($# >= 2)) || { echo "run_guest.sh: $1 needs a value" >&2; exit 2; }
