@@ -27,11 +27,11 @@ UINT dpiOf(HWND window) {
     return dpi == 0 ? 96 : dpi;
 }
 
-void registerClass() {
-    static const bool registered = [] {
+void registerClass(WNDPROC procedure) {
+    static const bool registered = [procedure] {
         WNDCLASSEXW type{};
         type.cbSize = sizeof type;
-        type.lpfnWndProc = DefWindowProcW;
+        type.lpfnWndProc = procedure;
         type.hInstance = GetModuleHandleW(nullptr);
         // No icon for the class: the splash has none; the main window is given its own.
         type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -102,17 +102,19 @@ private:
 
 Win32Window::Win32Window(const WindowDescription& description, Events events)
     : description_(description), events_(std::move(events)) {
-    registerClass();
+    registerClass(&Win32Window::procedure);
     const bool splash = description.style == WindowStyle::Splash;
     const DWORD style = splash ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     const DWORD extended = splash ? WS_EX_TOOLWINDOW : WS_EX_DLGMODALFRAME;
-    window_ = CreateWindowExW(extended, windowClass, wide(description.caption).c_str(), style,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::procedure));
+    // The window binds itself to this object at WM_NCCREATE and builds itself at WM_CREATE.
+    CreateWindowExW(extended, windowClass, wide(description.caption).c_str(), style, CW_USEDEFAULT,
+                    CW_USEDEFAULT, 100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+}
+
+// The icons, menu, controls, places and timers, all there before the system's creation returns.
+std::optional<LRESULT> Win32Window::onCreate() {
     dpi_ = dpiOf(window_);
-    if (!splash) {
+    if (description_.style != WindowStyle::Splash) {
         // Each size from its own picture in the icon file; LoadIconW would scale the large one.
         const auto icon = [](int width, int height) {
             return reinterpret_cast<LPARAM>(LoadImageW(GetModuleHandleW(nullptr), L"IDI_PELMAROK",
@@ -122,17 +124,18 @@ Win32Window::Win32Window(const WindowDescription& description, Events events)
         SendMessageW(window_, WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
         SendMessageW(window_, WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
     }
-    if (description.background)
-        windowGround_ = CreateSolidBrush(colour(*description.background));
+    if (description_.background)
+        windowGround_ = CreateSolidBrush(colour(*description_.background));
     createMenu();
     createControls();
     layOut();
     UINT_PTR id = 1;
-    for (const TimerDescription& each : description.timers) {
+    for (const TimerDescription& each : description_.timers) {
         auto timer = std::make_unique<Timer>(window_, id++);
         timer->setInterval(each.interval);
         timers_[std::string(each.name)] = std::move(timer);
     }
+    return 0;
 }
 
 Win32Window::~Win32Window() {
@@ -148,15 +151,27 @@ Win32Window::~Win32Window() {
 }
 
 void Win32Window::destroy() {
-    if (window_ != nullptr) {
-        for (auto& [name, timer] : timers_)
-            KillTimer(window_, timer->id());
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        ShowWindow(window_, SW_HIDE);
-        DestroyWindow(std::exchange(window_, nullptr));
-        if (events_.destroyed)
-            events_.destroyed();
+    if (window_ == nullptr)
+        return;
+    for (auto& [name, timer] : timers_)
+        KillTimer(window_, timer->id());
+    ShowWindow(window_, SW_HIDE);
+    DestroyWindow(window_);
+}
+
+// The last message, however the window went: tasks posted to it and not yet run are freed, none
+// is posted after, and the object no longer answers for the handle.
+void Win32Window::onGone(HWND window) {
+    {
+        const std::lock_guard lock(postMutex_);
+        window_ = nullptr;
+        MSG posted;
+        while (PeekMessageW(&posted, window, postedTask, postedTask, PM_REMOVE))
+            delete reinterpret_cast<std::function<void()>*>(posted.lParam);
     }
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (events_.destroyed)
+        events_.destroyed();
 }
 
 void Win32Window::createMenu() {
@@ -263,7 +278,8 @@ void Win32Window::layOut() {
     AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)),
                              GetMenu(window_) != nullptr,
                              static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi_);
-    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    frame_ = {frame.right - frame.left, frame.bottom - frame.top};
+    SetWindowPos(window_, nullptr, 0, 0, frame_.cx, frame_.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -303,6 +319,7 @@ void Win32Window::showCentred() {
 
 void Win32Window::post(std::function<void()> task) {
     auto* posted = new std::function<void()>(std::move(task));
+    const std::lock_guard lock(postMutex_);
     if (window_ == nullptr ||
         !PostMessageW(window_, postedTask, 0, reinterpret_cast<LPARAM>(posted)))
         delete posted;
@@ -370,6 +387,11 @@ bool Win32Window::preTranslate(const MSG& message) {
 }
 
 LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_ = window;
+    }
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == postedTask) {
         const std::unique_ptr<std::function<void()>> task(
@@ -386,14 +408,30 @@ LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM w, LPA
             self->destroy();
         return closeRequestHeard;
     }
-    return self->handle(message, w, l);
+    if (message == WM_NCDESTROY) {
+        self->onGone(window);
+        return DefWindowProcW(window, message, w, l);
+    }
+    return self->handle(window, message, w, l);
 }
 
 // Each message the window answers has its own function; the others, and those a function
 // leaves, go to the system's default.
-LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
+LRESULT Win32Window::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     std::optional<LRESULT> answer;
     switch (message) {
+    case WM_CREATE:
+        answer = onCreate();
+        break;
+    case WM_GETMINMAXINFO:
+        answer = onSizeLimits(*reinterpret_cast<MINMAXINFO*>(l));
+        break;
+    case WM_WINDOWPOSCHANGING:
+        answer = onPlacing(*reinterpret_cast<WINDOWPOS*>(l));
+        break;
+    case WM_GETFONT:
+        answer = reinterpret_cast<LRESULT>(font(description_.font));
+        break;
     case WM_COMMAND:
         answer = onCommand(w, l);
         break;
@@ -418,7 +456,26 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
     default:
         break;
     }
-    return answer ? *answer : DefWindowProcW(window_, message, w, l);
+    return answer ? *answer : DefWindowProcW(window, message, w, l);
+}
+
+// The size laid out is the only one: neither the user, nor the window manager, nor another
+// program resizes the window. Before the first layout the system's own limits hold.
+std::optional<LRESULT> Win32Window::onSizeLimits(MINMAXINFO& limits) const {
+    if (frame_.cx == 0)
+        return std::nullopt;
+    limits.ptMinTrackSize = limits.ptMaxTrackSize = limits.ptMaxSize = {frame_.cx, frame_.cy};
+    return 0;
+}
+
+// A frameless window is not held by its size limits: its size is kept here. Minimised, the
+// system's size holds.
+std::optional<LRESULT> Win32Window::onPlacing(WINDOWPOS& place) const {
+    if (frame_.cx != 0 && !(place.flags & SWP_NOSIZE) && !IsIconic(window_)) {
+        place.cx = frame_.cx;
+        place.cy = frame_.cy;
+    }
+    return std::nullopt;
 }
 
 // A menu choice, or a click on a button.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <windows.h>
@@ -26,7 +27,7 @@ public:
         // The program's installer asks it to end (closeRequestMessage): true lets the window
         // close now.
         std::function<bool()> closeRequestedByInstaller = {};
-        // The window is gone.
+        // The window is gone, whatever destroyed it.
         std::function<void()> destroyed = {};
     };
 
@@ -65,8 +66,11 @@ private:
     class ControlText;
     class Timer;
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
-    LRESULT handle(UINT message, WPARAM w, LPARAM l);
+    LRESULT handle(HWND window, UINT message, WPARAM w, LPARAM l);
     // What the window answers to a message, or nothing for the system's default.
+    std::optional<LRESULT> onCreate();
+    std::optional<LRESULT> onSizeLimits(MINMAXINFO& limits) const;
+    std::optional<LRESULT> onPlacing(WINDOWPOS& place) const;
     std::optional<LRESULT> onCommand(WPARAM w, LPARAM l);
     std::optional<LRESULT> onTimer(WPARAM id);
     std::optional<LRESULT> onStaticColours(HDC context, HWND control);
@@ -74,6 +78,7 @@ private:
     std::optional<LRESULT> onSetCursor();
     std::optional<LRESULT> onDpiChanged(UINT dpi, const RECT& suggested);
     std::optional<LRESULT> onClose();
+    void onGone(HWND window);
     void createControls();
     void createMenu();
     void layOut();
@@ -83,8 +88,12 @@ private:
 
     const WindowDescription& description_;
     Events events_;
+    // Set at WM_NCCREATE, cleared at WM_NCDESTROY; post reads it from other threads.
     HWND window_ = nullptr;
+    std::mutex postMutex_;
     UINT dpi_ = 96;
+    // The window's whole size once laid out.
+    SIZE frame_{};
     bool busy_ = false;
     HWND focusWhileDisabled_ = nullptr;
     std::map<std::string, HWND> controls_;

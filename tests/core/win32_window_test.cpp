@@ -1,10 +1,17 @@
-// The Win32 main window as its fonts draw it, under Wine with the Japanese font of the tests.
+// The Win32 windows as their fonts draw them and as the system makes and ends them, under Wine
+// with the Japanese font of the tests.
 #include "main_window/form1_description.h"
 #include "main_window/live_transfer.h"
 #include "platform/text/text_conversion.h"
 #include "platform/win32/win32_window.h"
+#include "splash/form2_description.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -37,6 +44,145 @@ TEST(Win32MainWindow, TheLongestProgressFitsTheStatusLine) {
     EXPECT_GT(namedSize.cx, box.right - box.left);
     SelectObject(context, before);
     ReleaseDC(label, context);
+}
+
+// What the window answers is its own from the first message on: by the time the system's
+// creation returns, the window has its size, menu, controls and font, and holds its size.
+struct Creation {
+    HWND window = nullptr;
+    bool created = false;
+    SIZE client{};
+    int controls = 0;
+    bool menu = false;
+    MINMAXINFO limits{};
+    HFONT font = nullptr;
+};
+Creation* watched = nullptr;
+HHOOK creationHook = nullptr;
+HHOOK answerHook = nullptr;
+
+LRESULT CALLBACK onCreation(int code, WPARAM w, LPARAM l) {
+    if (code == HCBT_CREATEWND && watched != nullptr && watched->window == nullptr &&
+        reinterpret_cast<CBT_CREATEWNDW*>(l)->lpcs->hwndParent == nullptr)
+        watched->window = reinterpret_cast<HWND>(w);
+    return CallNextHookEx(creationHook, code, w, l);
+}
+
+BOOL CALLBACK countControl(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+// What the window has and answers once it has handled WM_CREATE.
+LRESULT CALLBACK onAnswer(int code, WPARAM w, LPARAM l) {
+    const auto& sent = *reinterpret_cast<const CWPRETSTRUCT*>(l);
+    if (code == HC_ACTION && watched != nullptr && sent.hwnd == watched->window &&
+        sent.message == WM_CREATE) {
+        watched->created = true;
+        RECT client{};
+        GetClientRect(sent.hwnd, &client);
+        watched->client = {client.right - client.left, client.bottom - client.top};
+        EnumChildWindows(sent.hwnd, countControl, reinterpret_cast<LPARAM>(&watched->controls));
+        watched->menu = GetMenu(sent.hwnd) != nullptr;
+        SendMessageW(sent.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&watched->limits));
+        watched->font = reinterpret_cast<HFONT>(SendMessageW(sent.hwnd, WM_GETFONT, 0, 0));
+    }
+    return CallNextHookEx(answerHook, code, w, l);
+}
+
+struct DescribedWindow {
+    const char* name;
+    const WindowDescription& description;
+};
+
+const DescribedWindow bothWindows[] = {{"Form1", Form1Description()},
+                                       {"Form2", Form2Description()}};
+
+SIZE outerSize(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+TEST(Win32Window, IsWholeWhenTheSystemHasCreatedIt) {
+    for (const auto& [name, description] : bothWindows) {
+        SCOPED_TRACE(name);
+        Creation seen;
+        watched = &seen;
+        creationHook = SetWindowsHookExW(WH_CBT, onCreation, nullptr, GetCurrentThreadId());
+        answerHook = SetWindowsHookExW(WH_CALLWNDPROCRET, onAnswer, nullptr, GetCurrentThreadId());
+        ASSERT_NE(creationHook, nullptr);
+        ASSERT_NE(answerHook, nullptr);
+        Win32Window window(description, {});
+        UnhookWindowsHookEx(answerHook);
+        UnhookWindowsHookEx(creationHook);
+        watched = nullptr;
+
+        ASSERT_EQ(seen.window, window.handle());
+        ASSERT_TRUE(seen.created);
+        const int dpi = static_cast<int>(GetDpiForWindow(window.handle()));
+        EXPECT_EQ(seen.client.cx, MulDiv(description.clientWidth, dpi, 1440));
+        EXPECT_EQ(seen.client.cy, MulDiv(description.clientHeight, dpi, 1440));
+        EXPECT_EQ(seen.controls, static_cast<int>(description.controls.size()));
+        EXPECT_EQ(seen.menu, !description.menus.empty());
+        const SIZE frame = outerSize(window.handle());
+        EXPECT_EQ(seen.limits.ptMinTrackSize.x, frame.cx);
+        EXPECT_EQ(seen.limits.ptMinTrackSize.y, frame.cy);
+        EXPECT_EQ(seen.limits.ptMaxTrackSize.x, frame.cx);
+        EXPECT_EQ(seen.limits.ptMaxTrackSize.y, frame.cy);
+        ASSERT_NE(seen.font, nullptr);
+        LOGFONTW font{};
+        ASSERT_NE(GetObjectW(seen.font, sizeof font, &font), 0);
+        EXPECT_EQ(std::wstring(font.lfFaceName), widen(std::string(description.font.face)));
+    }
+}
+
+TEST(Win32Window, KeepsItsSizeWhateverAsksForAnother) {
+    for (const auto& [name, description] : bothWindows) {
+        SCOPED_TRACE(name);
+        Win32Window window(description, {});
+        const SIZE fixed = outerSize(window.handle());
+        SetWindowPos(window.handle(), nullptr, 0, 0, fixed.cx * 2, fixed.cy + 50,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(outerSize(window.handle()).cx, fixed.cx);
+        EXPECT_EQ(outerSize(window.handle()).cy, fixed.cy);
+        MoveWindow(window.handle(), 10, 10, fixed.cx / 2, fixed.cy / 2, FALSE);
+        EXPECT_EQ(outerSize(window.handle()).cx, fixed.cx);
+        EXPECT_EQ(outerSize(window.handle()).cy, fixed.cy);
+    }
+}
+
+void runPostedMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
+// However the window goes, it says so once, and what was posted to it and never ran is freed,
+// as is what is posted later.
+TEST(Win32Window, LetsGoOfItsTasksWhenItGoes) {
+    const std::pair<const char*, std::function<void(Win32Window&)>> ends[] = {
+        {"destroyed by its owner", [](Win32Window& window) { window.destroy(); }},
+        {"destroyed by the system", [](Win32Window& window) { DestroyWindow(window.handle()); }},
+    };
+    for (const auto& [how, end] : ends) {
+        SCOPED_TRACE(how);
+        int destroyed = 0;
+        bool ran = false;
+        const auto held = std::make_shared<int>(0);
+        {
+            Win32Window window(Form1Description(), {.destroyed = [&] { ++destroyed; }});
+            window.post([&ran, held] { ran = true; });
+            end(window);
+            EXPECT_EQ(destroyed, 1);
+            EXPECT_EQ(window.handle(), nullptr);
+            window.post([&ran, held] { ran = true; });
+            runPostedMessages();
+            EXPECT_FALSE(ran);
+            EXPECT_EQ(held.use_count(), 1);
+        }
+        EXPECT_EQ(destroyed, 1);
+    }
 }
 
 } // namespace
