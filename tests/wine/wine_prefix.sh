@@ -86,7 +86,8 @@ unmap_cards() {
 # For the tests of the real program, with x11_helpers.sh: a fresh session on this display with
 # the fonts and cards, under a window manager, as a user runs it (without one, Wine waits for a
 # withdrawal that never comes before a window goes). Sets $sources, a folder for source photos,
-# and $shots, where screenshots go. The program the test started goes in $running.
+# and $shots, where screenshots go, made when PELMAROK_SCREENSHOTS names a folder not there yet.
+# The program the test started goes in $running.
 start_desktop_session() {
     prepare_prefix
     stop_wine_session
@@ -95,6 +96,8 @@ start_desktop_session() {
     start_window_manager
     sources=$(mktemp -d)
     shots=${PELMAROK_SCREENSHOTS:-$sources}
+    mkdir -p "$shots" ||
+        { echo "FAIL: cannot make the screenshot folder $shots (PELMAROK_SCREENSHOTS)" >&2; exit 1; }
 }
 
 # The EXIT trap's clean-up: every step, also after one that failed.
