@@ -46,6 +46,11 @@ bool Form1Procedures::closeRequestedByInstaller() {
     return false;
 }
 
+void Form1Procedures::sessionEnds() {
+    if (transfer_)
+        transfer_->cancelAndWait(patience_.closing);
+}
+
 // A copy held in the system by a card that does not answer cannot be waited for: what it leaves
 // is cleared by the next transfer, as after a power cut. A search ends at once when stopped.
 void Form1Procedures::cancelBeforeTheEnd() {

@@ -52,6 +52,13 @@ public:
     // The same asked by the program's installer, which bounds its own wait: the window closes
     // once the cancelled copy has taken its temporary away, however long the card takes.
     bool closeRequestedByInstaller();
+    // The user's session (a logoff, a shutdown) may end now: never while a copy runs, which the
+    // session would cut off.
+    bool sessionMayEnd() const { return transfer_ == nullptr; }
+    // The session ends all the same, and the program with it once this returns: a copy still
+    // running is cancelled and waited for, as long as a close waits, so that it leaves the card
+    // as it was.
+    void sessionEnds();
 
     // True while a transfer's copy, or the search for its card, runs; the window then starts
     // nothing else.

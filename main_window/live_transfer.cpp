@@ -157,6 +157,12 @@ void LiveTransfer::cancelWithin(std::chrono::milliseconds time, std::function<vo
     watchWake_.notify_all();
 }
 
+bool LiveTransfer::cancelAndWait(std::chrono::milliseconds time) {
+    cancel();
+    std::unique_lock lock(watchMutex_);
+    return watchWake_.wait_for(lock, time, [this] { return ended_; });
+}
+
 void LiveTransfer::watch() {
     std::unique_lock lock(watchMutex_);
     Clock::time_point stallShownFor{};

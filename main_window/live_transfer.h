@@ -50,6 +50,9 @@ public:
     // Cancels, and runs overdue on the window's thread if the copy has not stopped within the
     // time given: a card that does not answer may hold it in the system for ever.
     void cancelWithin(std::chrono::milliseconds time, std::function<void()> overdue);
+    // Cancels, and waits here until the copy has stopped or the time is up; true when it
+    // stopped. For an end that cannot wait for the window's thread.
+    bool cancelAndWait(std::chrono::milliseconds time);
 
     // After finished: the failure, or nothing and the copy's outcome.
     std::exception_ptr failure() const { return failure_; }

@@ -13,6 +13,8 @@ Form1Win32::Form1Win32(PlatformServices services)
               .closeRequested = [this] { return procedures_.closeRequested(); },
               .closeRequestedByInstaller =
                   [this] { return procedures_.closeRequestedByInstaller(); },
+              .sessionEndAsked = [this] { return procedures_.sessionMayEnd(); },
+              .sessionEnds = [this] { procedures_.sessionEnds(); },
               // Closing the main window ends the program.
               .destroyed = [] { PostQuitMessage(0); },
           }),
@@ -30,5 +32,6 @@ void Form1Win32::setCopying(bool copying) {
     SendMessageW(window_.control("Text1"), EM_SETREADONLY, copying, 0);
     SendMessageW(window_.control("Text2"), EM_SETREADONLY, copying, 0);
     window_.setBusy(copying);
+    window_.holdSessionEnd(copying ? "miniSDに写真を保存しています。" : "");
     SetCursor(LoadCursorW(nullptr, copying ? IDC_WAIT : IDC_ARROW));
 }

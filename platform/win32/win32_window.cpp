@@ -317,6 +317,15 @@ void Win32Window::showCentred() {
         SetFocus(control(std::string(first->name)));
 }
 
+void Win32Window::holdSessionEnd(const std::string& reason) {
+    if (window_ == nullptr)
+        return;
+    if (reason.empty())
+        ShutdownBlockReasonDestroy(window_);
+    else
+        ShutdownBlockReasonCreate(window_, wide(reason).c_str());
+}
+
 void Win32Window::post(std::function<void()> task) {
     auto* posted = new std::function<void()>(std::move(task));
     const std::lock_guard lock(postMutex_);
@@ -452,6 +461,16 @@ LRESULT Win32Window::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         break;
     case WM_CLOSE:
         answer = onClose();
+        break;
+    case WM_QUERYENDSESSION:
+        if (events_.sessionEndAsked)
+            answer = events_.sessionEndAsked() ? TRUE : FALSE;
+        break;
+    case WM_ENDSESSION:
+        if (w != FALSE && events_.sessionEnds) {
+            events_.sessionEnds();
+            answer = 0;
+        }
         break;
     default:
         break;

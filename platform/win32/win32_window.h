@@ -27,6 +27,10 @@ public:
         // The program's installer asks it to end (closeRequestMessage): true lets the window
         // close now.
         std::function<bool()> closeRequestedByInstaller = {};
+        // The user's session (a logoff, a shutdown) asks whether it may end: true lets it.
+        std::function<bool()> sessionEndAsked = {};
+        // The session ends now, whatever was answered; the program is ended once this returns.
+        std::function<void()> sessionEnds = {};
         // The window is gone, whatever destroyed it.
         std::function<void()> destroyed = {};
     };
@@ -52,6 +56,9 @@ public:
     void showCentred();
     void destroy();
     void setBusy(bool busy) { busy_ = busy; }
+    // What the system shows while the session waits for the program to let it end; empty when
+    // the program does not hold it.
+    void holdSessionEnd(const std::string& reason);
     // A disabled control cannot keep the focus. The window holds it meanwhile, so that keys
     // still come as keys (with no focus at all they come as system keys), and gives it back.
     void enable(const std::string& control, bool enabled);

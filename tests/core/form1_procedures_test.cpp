@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -29,6 +30,9 @@ public:
         destinations.push_back(destination);
         ++attempts_;
         started_ = true;
+        running_ = true;
+        const std::unique_ptr<bool, void (*)(bool*)> stopsRunning(
+            &running_, [](bool* running) { *running = false; });
         changed_.notify_all();
         if (waitsForAnotherCopy)
             progress.waitingForAnotherCopy();
@@ -61,6 +65,11 @@ public:
         const std::lock_guard lock(mutex_);
         return attempts_;
     }
+    // Inside the copy, which has not yet returned or thrown.
+    bool running() {
+        const std::lock_guard lock(mutex_);
+        return running_;
+    }
     void release() {
         const std::lock_guard lock(mutex_);
         released_ = true;
@@ -79,6 +88,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool started_ = false;
+    bool running_ = false;
     bool released_ = false;
     int attempts_ = 0;
 };
@@ -302,6 +312,38 @@ TEST_F(MainWindow, TheInstallersCloseWaitsForTheCancelHoweverLongTheCardTakes) {
     EXPECT_EQ(window.closes, 1);
     EXPECT_EQ(end.endsNow, 0);
     EXPECT_TRUE(patient.closeRequestedByInstaller());
+}
+
+// A logoff or a shutdown would cut the copy off: the session may not end while it runs, and when
+// it ends all the same the copy is cancelled and waited for, as long as a close waits for it.
+TEST_F(MainWindow, AnEndingSessionWaitsForTheCancelledCopy) {
+    using std::chrono::milliseconds;
+    EXPECT_TRUE(procedures.sessionMayEnd());
+    procedures.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    EXPECT_FALSE(procedures.sessionMayEnd());
+    procedures.sessionEnds();
+    EXPECT_FALSE(copy.running()) << "the session went on while the copy still held the card";
+    EXPECT_EQ(window.record.Label3.text(), "取り消しています…");
+    waitForTheWorker();
+    EXPECT_TRUE(procedures.sessionMayEnd());
+
+    // A card that stops answering holds the copy in the system: the session is not held for it.
+    Form1Procedures patient{
+        {random, copy, kk, messages, end, drives}, window, {milliseconds(50), milliseconds(30)}};
+    copy.ignoresCancel = true;
+    patient.deliver(&Form1Procedures::Command1_Click);
+    waitForAttempt(2);
+    const auto asked = std::chrono::steady_clock::now();
+    patient.sessionEnds();
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, milliseconds(30));
+    EXPECT_TRUE(copy.running());
+    copy.release();
+    for (int i = 0; i < 5000 && patient.isCopying(); ++i) {
+        window.windowThread.runPosted();
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    EXPECT_FALSE(patient.isCopying());
 }
 
 TEST(ProgressText, CountsInTheUnitOfTheWholeCopy) {

@@ -152,6 +152,23 @@ TEST(Win32Window, KeepsItsSizeWhateverAsksForAnother) {
     }
 }
 
+// The session's question and its end reach the window's events, as the system sends them.
+TEST(Win32Window, PassesTheEndOfTheSessionOn) {
+    for (const bool mayEnd : {true, false}) {
+        SCOPED_TRACE(mayEnd ? "may end" : "may not end");
+        int ends = 0;
+        Win32Window window(Form1Description(), {.sessionEndAsked = [&] { return mayEnd; },
+                                                .sessionEnds = [&] { ++ends; }});
+        EXPECT_EQ(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),
+                  mayEnd ? TRUE : FALSE);
+        // Another program refused: the session goes on.
+        SendMessageW(window.handle(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+        EXPECT_EQ(ends, 0);
+        SendMessageW(window.handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        EXPECT_EQ(ends, 1);
+    }
+}
+
 void runPostedMessages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))

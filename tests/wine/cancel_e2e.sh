@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real Windows program under Wine copying onto a slow card: Escape mid-copy cancels it and
 # the program goes on; a close request mid-copy ends the program. Both leave the card as it was.
+# The end of the session (a logoff, a shutdown) asked mid-copy is refused until the photo is saved.
 # cancel_e2e.sh BUILD WINE PROGRAM SLOW_CARD_LIBRARY
 set -euo pipefail
 build=$1 wine=$2 program=$3 slow_card=$4
@@ -41,6 +42,27 @@ sleep 0.5
 kill -0 "$running" || fail "Escape ended the program"
 import -window root "$shots/cancelled.png"
 echo "Escape mid-copy: cancelled, the card as it was, the program goes on"
+
+start_copy
+if "$wine" wineboot --end-session; then
+    fail "the session was let end mid-copy"
+fi
+kill -0 "$running" || fail "the end of the session ended the program mid-copy"
+# The copy goes on to its end, which the read-back's doubt under Wine confirms with a warning.
+box=$(wait_for_window "" Pelmarok) ||
+    fail "the copy did not end once the session's end was refused; on the card: $(ls -A "$camera")"
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+for _ in $(seq 100); do
+    visible_windows "" | grep -qx "$box" || break
+    sleep 0.05
+done
+! visible_windows "" | grep -qx "$box" || fail "the warning box stayed"
+photo=$(compgen -G "$camera/KC*.JPG") ||
+    fail "no photo after the session's end was refused; on the card: $(ls -A "$camera")"
+cmp "$photo" "$sources/large.jpg" || fail "the photo differs from its source"
+[[ $(ls -A "$camera") == "${photo##*/}" ]] || fail "beside the photo: $(ls -A "$camera")"
+rm "$photo"
+echo "the end of the session asked mid-copy: refused, the photo saved whole, the program goes on"
 
 start_copy
 xdotool key alt+F4
