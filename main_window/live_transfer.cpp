@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -60,9 +61,28 @@ public:
     }
 
     void waitingForAnotherCopy() override {
-        thread_.post([&status = status_, cancelled = cancelled_] {
-            if (!*cancelled)
-                status.setText(anotherCopyPublishingText);
+        const std::lock_guard lock(silenceMutex_);
+        showWaiting();
+    }
+
+    // A silence told meanwhile was the wait's: the status line says again what it waits for.
+    void anotherCopyMoved() override {
+        const std::lock_guard lock(silenceMutex_);
+        lastMoved_ = Clock::now().time_since_epoch().count();
+        if (std::exchange(silenceShown_, false))
+            showWaiting();
+    }
+
+    // Unless the copy moved on since it was found silent: the move has the last word.
+    void showSilence(Clock::time_point silentSince, const char* text,
+                     const std::weak_ptr<bool>& alive) {
+        const std::lock_guard lock(silenceMutex_);
+        if (lastMoved() > silentSince)
+            return;
+        silenceShown_ = true;
+        thread_.post([&status = status_, text, alive] {
+            if (!alive.expired())
+                status.setText(text);
         });
     }
 
@@ -75,8 +95,17 @@ public:
     void cancel() { *cancelled_ = true; }
 
 private:
+    void showWaiting() {
+        thread_.post([&status = status_, cancelled = cancelled_] {
+            if (!*cancelled)
+                status.setText(anotherCopyPublishingText);
+        });
+    }
+
     WindowThread& thread_;
     TextSlot& status_;
+    std::mutex silenceMutex_;
+    bool silenceShown_ = false;
     Clock::time_point started_;
     Clock::time_point lastShown_{};
     std::uint64_t lastDone_ = 0;
@@ -184,10 +213,7 @@ void LiveTransfer::watch() {
         if (now - silentSince >= stalled_ && stallShownFor != silentSince) {
             stallShownFor = silentSince;
             const char* text = progress_->cancelled() ? stalledCancellingText : stalledText;
-            thread_.post([&status = status_, text, alive] {
-                if (!alive.expired())
-                    status.setText(text);
-            });
+            progress_->showSilence(silentSince, text, alive);
         }
     }
 }

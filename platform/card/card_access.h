@@ -134,6 +134,12 @@ public:
     // another transfer holds it. True where the file system has no locks: it has no other
     // transfer's either.
     virtual bool tryLockFolder() = 0;
+    // While this copy holds the folder's lock: shows the transfers waiting for it that it has
+    // made one more step.
+    virtual void stepUnderLock() = 0;
+    // The steps the transfer holding the folder's lock has shown; nothing where no holder shows
+    // any (a program that does not, or none at all).
+    virtual std::optional<std::uint64_t> lockHolderSteps() = 0;
     // Between two tries of something another transfer holds.
     virtual void pause(std::chrono::milliseconds time) = 0;
     virtual void renameTemporary(const std::string& photo) = 0;

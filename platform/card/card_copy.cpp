@@ -333,20 +333,24 @@ private:
         case ExclusivePublication::NotOffered:
             break;
         }
-        lockFolder();
+        lockFolder(photo);
         if (asCard([&] { return card_.exists(photo); }))
             throw transfer_errors::destinationExists(destinationText_);
+        card_.stepUnderLock();
         asCard([&] { card_.renameTemporary(photo); });
+        card_.stepUnderLock();
     }
 
-    // Another transfer holds the lock only for a look-up and a rename, but a card that stops
-    // answering may keep it: the wait backs off as a lock file's does, is told after a second,
-    // and can be cancelled.
-    void lockFolder() {
+    // Another transfer holds the lock only for a look-up, a rename and the flushes after them,
+    // but a card that stops answering may keep it: the wait backs off as a lock file's does, is
+    // told after a second, and can be cancelled. A holder that ended left no lock: the system
+    // drops it with the holder's descriptors.
+    void lockFolder(const std::string& photo) {
         using namespace std::chrono_literals;
         const auto started = std::chrono::steady_clock::now();
         auto pause = 5ms;
         bool told = false;
+        std::optional<std::uint64_t> holderSteps;
         while (!asCard([&] { return card_.tryLockFolder(); })) {
             stopIfCancelled();
             if (!told && std::chrono::steady_clock::now() - started >= 1s) {
@@ -355,7 +359,20 @@ private:
             }
             card_.pause(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(200));
+            if (cardAndHolderMovedOn(photo, holderSteps))
+                progress_.anotherCopyMoved();
         }
+        card_.stepUnderLock();
+    }
+
+    // The wait is silence only where the card is: a look at it that does not come back, or a
+    // holder whose steps stand still. A holder that shows no steps is judged by the look alone.
+    bool cardAndHolderMovedOn(const std::string& photo, std::optional<std::uint64_t>& lastSteps) {
+        asCard([&] { return card_.exists(photo); });
+        const auto steps = card_.lockHolderSteps();
+        const bool moved = !steps || steps != lastSteps;
+        lastSteps = steps;
+        return moved;
     }
 
     CardAccess& card_;

@@ -470,9 +470,34 @@ ExclusivePublication PosixCardAccess::publishExclusively(const std::string& phot
 
 // Held until the folder's descriptor is closed.
 bool PosixCardAccess::tryLockFolder() {
-    if (io_.lock(folder_.get(), LOCK_EX | LOCK_NB) == 0)
+    if (io_.lock(folder_.get(), LOCK_EX | LOCK_NB) == 0) {
+        holdsFolderLock_ = true;
         return true;
+    }
     return errno != EWOULDBLOCK && errno != EINTR;
+}
+
+// The steps are shown as a read lock over the folder's first bytes, one byte a step: a lock
+// beside the flock, kept by the system as the flock is, and gone with the holder's descriptor
+// as the flock is, so a holder that ended shows nothing. Nothing of it reaches the card.
+void PosixCardAccess::stepUnderLock() {
+    if (!holdsFolderLock_)
+        return;
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = static_cast<off_t>(++stepsUnderLock_);
+    io_.lockRange(folder_.get(), F_OFD_SETLK, &range);
+}
+
+std::optional<std::uint64_t> PosixCardAccess::lockHolderSteps() {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (io_.lockRange(folder_.get(), F_OFD_GETLK, &probe) != 0 || probe.l_type != F_RDLCK ||
+        probe.l_start != 0 || probe.l_len <= 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(probe.l_len);
 }
 
 void PosixCardAccess::pause(std::chrono::milliseconds time) {
@@ -501,9 +526,11 @@ std::optional<std::string> PosixCardAccess::confirm() {
     reader_.close();
     const bool photoFlushed = io_.fsync(holder_.get()) == 0 || errno == EINVAL;
     const int photoError = errno;
+    stepUnderLock();
     holder_.close();
     const bool folderFlushed = io_.fsync(folder_.get()) == 0 || errno == EINVAL;
     const int folderError = errno;
+    stepUnderLock();
     // The photo stands: the fillers may go. A cut before that leaves empty files, which the
     // next transfer removes.
     if (!fillers_.empty()) {

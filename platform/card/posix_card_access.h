@@ -56,6 +56,8 @@ public:
     CardReadBack readBack(CopyProgress& progress, std::uint64_t size) override;
     ExclusivePublication publishExclusively(const std::string& photo) override;
     bool tryLockFolder() override;
+    void stepUnderLock() override;
+    std::optional<std::uint64_t> lockHolderSteps() override;
     void pause(std::chrono::milliseconds time) override;
     void renameTemporary(const std::string& photo) override;
     void discardTemporary() noexcept override;
@@ -80,6 +82,8 @@ private:
     std::filesystem::path folderPath_;
     std::string temporary_;
     bool publishesUnderLock_ = false;
+    bool holdsFolderLock_ = false;
+    std::uint64_t stepsUnderLock_ = 0;
     bool readWhileWriting_ = true;
     bool flushesStopAtDriver_ = false;
     CardFileSystem fileSystem_;

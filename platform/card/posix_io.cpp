@@ -210,6 +210,10 @@ int PosixIo::lock(int fd, int operation) {
     return ::flock(fd, operation);
 }
 
+int PosixIo::lockRange(int fd, int command, struct flock* range) {
+    return ::fcntl(fd, command, range);
+}
+
 std::vector<std::string> PosixIo::listFolder(int dirFd) {
     std::vector<std::string> names;
     const int copy = ::dup(dirFd);

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+struct flock;
+
 // The system calls the card copy makes, one virtual each, so tests can make any of them fail.
 // Each returns what the system call returns and leaves errno as it sets it.
 class PosixIo {
@@ -65,6 +67,8 @@ public:
     virtual int unlinkAt(int dirFd, const char* name);
     // flock(2): LOCK_EX, LOCK_NB and the rest.
     virtual int lock(int fd, int operation);
+    // fcntl(2)'s locks of byte ranges: F_OFD_SETLK, F_OFD_GETLK.
+    virtual int lockRange(int fd, int command, struct flock* range);
     // Names in an open folder; empty when it cannot be read.
     virtual std::vector<std::string> listFolder(int dirFd);
     // The same with where each entry starts, from the offsets the folder's reads give; on vfat

@@ -340,9 +340,16 @@ ExclusivePublication Win32CardAccess::publishExclusively(const std::string& phot
     }
 }
 
-// Every Windows card renames without replacing; nothing waits for this lock.
+// Every Windows card renames without replacing; nothing waits for this lock, so no holder has
+// steps to show.
 bool Win32CardAccess::tryLockFolder() {
     return true;
+}
+
+void Win32CardAccess::stepUnderLock() {}
+
+std::optional<std::uint64_t> Win32CardAccess::lockHolderSteps() {
+    return std::nullopt;
 }
 
 void Win32CardAccess::pause(std::chrono::milliseconds time) {

@@ -53,6 +53,8 @@ public:
     CardReadBack readBack(CopyProgress& progress, std::uint64_t size) override;
     ExclusivePublication publishExclusively(const std::string& photo) override;
     bool tryLockFolder() override;
+    void stepUnderLock() override;
+    std::optional<std::uint64_t> lockHolderSteps() override;
     void pause(std::chrono::milliseconds time) override;
     void renameTemporary(const std::string& photo) override;
     void discardTemporary() noexcept override;

@@ -17,6 +17,9 @@ public:
     virtual void advanced(Phase /*phase*/, std::uint64_t /*done*/, std::uint64_t /*total*/) {}
     // The copy has waited a while for another transfer to publish into the same folder.
     virtual void waitingForAnotherCopy() {}
+    // While it waits for that transfer: the card has answered, and the other transfer has moved
+    // on since the last time. The wait is then no silence of the card.
+    virtual void anotherCopyMoved() {}
     virtual bool cancelled() const { return false; }
 };
 

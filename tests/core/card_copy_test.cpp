@@ -1,4 +1,7 @@
 #include "platform/card/card_temporaries.h"
+#ifndef _WIN32
+#include "platform/card/posix_card_access.h"
+#endif
 #include "platform/interfaces/transfer_error.h"
 #include "platform/random/clock_random_source.h"
 #include "tests/support/card_fixture.h"
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -269,6 +273,99 @@ TEST_F(CardCopy, AWaitForAnotherTransfersLockBacksOffAndIsTold) {
     EXPECT_TRUE(std::equal(doubling.begin(), doubling.end(), io.pauses.begin()));
     EXPECT_EQ(*std::max_element(io.pauses.begin(), io.pauses.end()), milliseconds(200));
     EXPECT_EQ(io.folderLockTries, static_cast<int>(io.pauses.size()) + 1);
+}
+
+// Waiting for another transfer's lock is no silence of the card while the card answers a look
+// and the holder, another copy of the program, shows its steps; it is where either stands still.
+// Each row: what the holder does in each pause of the waiting copy ('s' a step, '.' nothing,
+// 'x' it ends, 'f' the card fails the look from then on), and after which pauses the waiting
+// copy has told that the other copy moved on ('M').
+TEST_F(CardCopy, AWaitForTheLockIsSilenceOnlyWhereTheCardOrItsHolderStandsStill) {
+    struct Watching : CopyProgress {
+        void anotherCopyMoved() override { moves.back() = 'M'; }
+        std::string moves;
+    };
+    const struct {
+        const char* holder;
+        bool holderShowsSteps;
+        const char* moves;
+        std::optional<TransferFailure> failure;
+    } cases[] = {
+        {"sssssx", true, "MMMMMM", std::nullopt},
+        {"ss....sx", true, "MM....MM", std::nullopt},
+        // A program that shows no steps is judged by the card's answer alone.
+        {".....x", false, "MMMMMM", std::nullopt},
+        // Ended without a word: its lock went with it.
+        {"s.x", true, "M.M", std::nullopt},
+        {"ss....f", true, "MM.....", TransferFailure::CardRemoved},
+    };
+    io.renameNoReplaceError = EINVAL;
+    io.linkError = EPERM;
+    const std::string text = source("a.jpg", "photo");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        PosixIo holderIo;
+        DriveTable drives(table);
+        auto holder = std::make_unique<PosixCardAccess>(drives, holderIo);
+        holder->openCameraFolder(*parseDrivePath("F:\\DCIM\\100KKC24"));
+        ASSERT_TRUE(holder->tryLockFolder());
+        if (c.holderShowsSteps)
+            holder->stepUnderLock();
+        Watching progress;
+        std::size_t pause = 0;
+        io.duringPause = [&] {
+            const char now = c.holder[std::min(pause++, std::strlen(c.holder) - 1)];
+            progress.moves += '.';
+            if (now == 's' && c.holderShowsSteps)
+                holder->stepUnderLock();
+            else if (now == 'x')
+                holder.reset();
+            else if (now == 'f') {
+                io.lookupFailsFor = "KC123413.JPG";
+                io.lookupFault = Fault::Io;
+                io.diskGoneShown = true;
+            }
+        };
+        std::optional<TransferFailure> failure;
+        try {
+            transferWith(progress, text);
+        } catch (const TransferError& error) {
+            failure = error.failure();
+        }
+        io.duringPause = nullptr;
+        io.lookupFault = Fault::None;
+        io.diskGoneShown.reset();
+        EXPECT_EQ(progress.moves, c.moves);
+        EXPECT_EQ(failure, c.failure);
+        if (failure) {
+            EXPECT_TRUE(folderContents(camera).empty());
+        } else {
+            EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
+            std::filesystem::remove(camera / "KC123413.JPG");
+        }
+    }
+}
+
+// The holder shows its steps all through its publication: the look-up, the rename and each
+// flush after it, until its lock goes with the end of its copy.
+TEST_F(CardCopy, APublicationUnderTheLockShowsEachOfItsSteps) {
+    io.renameNoReplaceError = EINVAL;
+    io.linkError = EPERM;
+    PosixIo watcherIo;
+    DriveTable drives(table);
+    PosixCardAccess watcher(drives, watcherIo);
+    watcher.openCameraFolder(*parseDrivePath("F:\\DCIM\\100KKC24"));
+    std::vector<std::optional<std::uint64_t>> seen;
+    io.onFlush = [&] { seen.push_back(watcher.lockHolderSteps()); };
+    transfer(source("a.jpg", "photo"));
+    io.onFlush = nullptr;
+    EXPECT_EQ(readFile(camera / "KC123413.JPG"), "photo");
+    // The two flushes before the publication, then the photo's and the folder's after the lock,
+    // the look-up and the rename.
+    const std::vector<std::optional<std::uint64_t>> shown{std::nullopt, std::nullopt, 3, 4};
+    EXPECT_EQ(seen, shown);
+    EXPECT_EQ(watcher.lockHolderSteps(), std::nullopt);
+    EXPECT_TRUE(watcher.tryLockFolder());
 }
 #endif
 

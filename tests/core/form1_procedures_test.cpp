@@ -9,6 +9,7 @@
 #include "transfer/transfer_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -39,6 +40,8 @@ public:
         while (!released_) {
             if (progress.cancelled() && !ignoresCancel)
                 throw transfer_errors::cancelled();
+            if (waitsForAnotherCopy && anotherCopyMoves)
+                progress.anotherCopyMoved();
             changed_.wait_for(lock, std::chrono::milliseconds(2));
         }
         released_ = false;
@@ -81,8 +84,10 @@ public:
     std::string warning;
     // As a card that stops answering holds a copy in the system.
     bool ignoresCancel = false;
-    // As another transfer publishing into the same folder holds this one.
+    // As another transfer publishing into the same folder holds this one, and moves on while
+    // the card answers.
     bool waitsForAnotherCopy = false;
+    std::atomic<bool> anotherCopyMoves = false;
 
 private:
     std::mutex mutex_;
@@ -375,6 +380,41 @@ TEST_F(MainWindow, AWaitForAnotherCopyIsShownUntilTheConfirmation) {
     EXPECT_EQ(window.record.Label3.text(), anotherCopyPublishingText);
     finishCopy();
     EXPECT_EQ(window.record.Label3.text(), "KC314221.JPGという名前で保存しました。");
+}
+
+// Another copy that moves on holds this one as long as it needs: that is no silent card. Once
+// it stands still, the card is said to be silent, until it moves on again.
+TEST_F(MainWindow, AWaitForAnotherCopyThatMovesOnIsNoSilentCard) {
+    using std::chrono::milliseconds;
+    constexpr auto stallTime = milliseconds(1000);
+    Form1Procedures patient{
+        {random, copy, kk, messages, end, drives}, window, {stallTime, milliseconds(1000)}};
+    const auto runWindowUntil = [&](const char* text) {
+        for (int i = 0; i < 5000 && window.record.Label3.text() != text; ++i) {
+            window.windowThread.runPosted();
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return window.record.Label3.text() == text;
+    };
+    constexpr const char* silentText = "miniSDが応答しません。待っています…";
+    copy.waitsForAnotherCopy = true;
+    copy.anotherCopyMoves = true;
+    patient.deliver(&Form1Procedures::Command1_Click);
+    copy.waitUntilStarted();
+    ASSERT_TRUE(runWindowUntil(anotherCopyPublishingText)) << window.record.Label3.text();
+    const auto waitingFrom = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - waitingFrom < 3 * stallTime) {
+        window.windowThread.runPosted();
+        ASSERT_EQ(window.record.Label3.text(), anotherCopyPublishingText);
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    copy.anotherCopyMoves = false;
+    EXPECT_TRUE(runWindowUntil(silentText)) << window.record.Label3.text();
+    copy.anotherCopyMoves = true;
+    EXPECT_TRUE(runWindowUntil(anotherCopyPublishingText)) << window.record.Label3.text();
+    copy.release();
+    EXPECT_TRUE(runWindowUntil("KC314221.JPGという名前で保存しました。"))
+        << window.record.Label3.text();
 }
 
 TEST_F(MainWindow, AFailureIsShownAndAnUnmappedLetterIsOfferedOnce) {

@@ -36,7 +36,7 @@ struct FaultPlan {
     Fault publishedFlushFault = Fault::None;
     // Met in turn by the calls that publish the temporary under its photo name.
     std::deque<Fault> publishFaults;
-    // Paths whose attributes or status cannot be read.
+    // Paths (or names in the camera folder) whose attributes or status cannot be read.
     std::string lookupFailsFor;
     Fault lookupFault = Fault::None;
     // Runs once, after the first chunk of the source is read.

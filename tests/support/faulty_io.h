@@ -49,6 +49,8 @@ public:
 
     int fstatAt(int dirFd, const char* name, struct stat* info, int flags) override {
         ++lookups[name];
+        if (lookupFault != Fault::None && lookupFailsFor == name)
+            return fail(lookupFault);
         return PosixIo::fstatAt(dirFd, name, info, flags);
     }
 
@@ -240,6 +242,8 @@ public:
     // What was flushed, in order: "folder" and "file" before the photo is published, "photo"
     // and "folder" after.
     std::vector<std::string> flushes;
+    // Runs as each of them begins.
+    std::function<void()> onFlush;
 
     int fsync(int fd) override {
         if (fd == deviceFd_) {
@@ -251,6 +255,8 @@ public:
         struct stat info {};
         const bool folder = PosixIo::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
         flushes.push_back(folder ? "folder" : published_ ? "photo" : "file");
+        if (onFlush)
+            onFlush();
         const Fault fault = published_ ? publishedFlushFault : flushFault;
         if (fault != Fault::None)
             return fail(fault);
@@ -289,11 +295,14 @@ public:
         return PosixIo::close(fd);
     }
 
-    // Every pause between two tries.
+    // Every pause between two tries, and what happens meanwhile elsewhere.
     std::vector<std::chrono::milliseconds> pauses;
+    std::function<void()> duringPause;
     void sleep(std::chrono::milliseconds time) override {
         pauses.push_back(time);
         PosixIo::sleep(time);
+        if (duringPause)
+            duringPause();
     }
 
     // Tries to lock a folder.
