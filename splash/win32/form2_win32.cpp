@@ -11,4 +11,10 @@ Form2Win32::Form2Win32(std::function<void()> showMainWindow)
                    [] {
                        PostQuitMessage(0);
                        return false;
+                   },
+               // Closed before its tick, the splash is the program's last window.
+               .destroyed =
+                   [this] {
+                       if (!handedOver_)
+                           PostQuitMessage(0);
                    }}) {}

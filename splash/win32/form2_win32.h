@@ -14,10 +14,14 @@ public:
 
 private:
     IntervalSlot& Timer1() override { return window_.timer("Timer1"); }
-    void showMainWindow() override { showMainWindow_(); }
+    void showMainWindow() override {
+        handedOver_ = true;
+        showMainWindow_();
+    }
     void unload() override { window_.destroy(); }
 
     std::function<void()> showMainWindow_;
+    bool handedOver_ = false;
     Win32Window window_;
     Form2Procedures procedures_{*this};
 };

@@ -5,6 +5,7 @@
 #include "platform/text/text_conversion.h"
 #include "platform/win32/win32_window.h"
 #include "splash/form2_description.h"
+#include "splash/win32/form2_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,44 @@ TEST(Win32Window, PassesTheEndOfTheSessionOn) {
         EXPECT_EQ(ends, 0);
         SendMessageW(window.handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
         EXPECT_EQ(ends, 1);
+    }
+}
+
+BOOL CALLBACK takeSplash(HWND window, LPARAM found) {
+    wchar_t title[16] = {};
+    GetWindowTextW(window, title, 16);
+    if (std::wstring(title) != L"Form2")
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+bool quitPosted() {
+    MSG quit;
+    return PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+}
+
+// Closed before its tick, the splash is the program's only window: the program ends with it,
+// and no main window follows. Its tick hands over and the program goes on.
+TEST(Win32Splash, EndsTheProgramWhenClosedBeforeItsTick) {
+    int shown = 0;
+    {
+        Form2Win32 splash([&] { ++shown; });
+        HWND window = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), takeSplash, reinterpret_cast<LPARAM>(&window));
+        ASSERT_NE(window, nullptr);
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_TRUE(quitPosted());
+        EXPECT_EQ(shown, 0);
+    }
+    {
+        Form2Win32 splash([&] { ++shown; });
+        MSG message;
+        while (shown == 0 && GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+        EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(quitPosted());
     }
 }
 
