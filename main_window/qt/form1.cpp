@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 Form1::Form1(PlatformServices services, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // The program's main window, so of the normal type and transient for nothing, as Qt makes a
+    // dialog transient for the program's group; its frame is a fixed dialog's all the same.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       procedures_(services, *this) {
@@ -81,6 +83,18 @@ void Form1::setCopying(bool copying) {
         QApplication::restoreOverrideCursor();
     if (!copying && focusBeforeCopy_ && focusWidget() == this)
         focusBeforeCopy_->setFocus();
+}
+
+void Form1::changeEvent(QEvent* event) {
+    // The layout is fixed, so the window has no larger state: one that a window manager grants
+    // all the same (a full screen, which some offer any window) is taken back, once Qt is done
+    // with the change.
+    const Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && windowState() & larger)
+        QMetaObject::invokeMethod(
+            this, [this, larger] { setWindowState(windowState() & ~larger); },
+            Qt::QueuedConnection);
+    QWidget::changeEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

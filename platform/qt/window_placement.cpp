@@ -1,5 +1,7 @@
 #include "platform/qt/window_placement.h"
 
+#include "platform/qt/window_frame.h"
+
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
@@ -9,13 +11,11 @@
 #include <optional>
 
 #ifdef PELMAROK_WITH_XCB
+#include "platform/qt/x11_connection.h"
+
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <thread>
-#include <xcb/xcb.h>
 #endif
 
 namespace {
@@ -29,19 +29,6 @@ QPoint centredTopLeft(const QSize& size) {
 }
 
 #ifdef PELMAROK_WITH_XCB
-template <typename Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply> Owned<Reply> owned(Reply* reply) {
-    return Owned<Reply>(reply, &std::free);
-}
-
-xcb_atom_t atom(xcb_connection_t* x, const char* name) {
-    const auto length = static_cast<std::uint16_t>(std::strlen(name));
-    const auto reply =
-        owned(xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, length, name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 bool supportedByWindowManager(xcb_connection_t* x, xcb_window_t root, xcb_atom_t wanted) {
     const auto reply = owned(xcb_get_property_reply(
         x, xcb_get_property(x, 0, root, atom(x, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
@@ -70,11 +57,7 @@ std::optional<QMargins> frameExtents(xcb_connection_t* x, xcb_window_t window, x
 // mapped (_NET_REQUEST_FRAME_EXTENTS), so that it is centred with its frame when it first
 // appears rather than moved once the frame is known.
 std::optional<QMargins> frameBeforeMapping(QWidget& window) {
-    // The offscreen platform answers for X11 too, with no connection behind it.
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return std::nullopt;
-    xcb_connection_t* x = x11->connection();
+    xcb_connection_t* x = x11Connection();
     if (x == nullptr)
         return std::nullopt;
     const auto client = static_cast<xcb_window_t>(window.winId());
@@ -113,6 +96,7 @@ std::optional<QMargins> frameBeforeMapping(QWidget&) {
 // a window manager there is no frame.
 void showCentred(QWidget& window) {
     window.adjustSize();
+    askForWindowFrame(window);
     const QMargins frame = frameBeforeMapping(window).value_or(QMargins());
     // The frame is not known to Qt before the map, so the place given is the client area's.
     window.move(centredTopLeft(window.size().grownBy(frame)) + QPoint(frame.left(), frame.top()));

@@ -206,6 +206,29 @@ private slots:
         QVERIFY(control<QLabel>("Label3")->autoFillBackground());
     }
 
+    // The program's own window, not a dialog, which X11 would make transient for its group.
+    void windowIsTheProgramsOwnWithOnlyACloseBox() {
+        QCOMPARE(form->windowType(), Qt::Window);
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(form->windowFlags() & Qt::WindowTitleHint);
+    }
+
+    // A larger state that a window manager grants all the same is taken back: the layout does
+    // not grow.
+    void aMaximisedOrFullScreenStateIsTakenBack_data() {
+        QTest::addColumn<Qt::WindowState>("state");
+        QTest::newRow("maximised") << Qt::WindowMaximized;
+        QTest::newRow("full screen") << Qt::WindowFullScreen;
+    }
+    void aMaximisedOrFullScreenStateIsTakenBack() {
+        QFETCH(Qt::WindowState, state);
+        const QSize size = form->size();
+        form->setWindowState(state);
+        QTRY_COMPARE(form->windowState(), Qt::WindowNoState);
+        QCOMPARE(form->size(), size);
+        QCOMPARE(control<QWidget>("client")->size(), QSize(264, 147));
+    }
+
     void workingFieldsAreNeverSeen() {
         for (const char* name : {"Text3", "Text4", "Text5"}) {
             QVERIFY2(field(name)->visibleRegion().isEmpty(), name);
