@@ -15,15 +15,40 @@ visible_windows() {
     fi
 }
 
-# Starts openbox and waits until it manages the screen; sets $wm to its process.
+# Starts a window manager (openbox unless told: xfwm4, metacity) and waits until it manages the
+# screen; sets $wm to its process. Xfwm4 reads its settings through a session bus of its own.
 start_window_manager() {
-    command -v openbox >/dev/null || fail "openbox is not installed"
-    openbox --sm-disable >/dev/null 2>&1 &
+    local manager=${1:-openbox}
+    command -v "$manager" >/dev/null || fail "$manager is not installed"
+    case "$manager" in
+    openbox) openbox --sm-disable >/dev/null 2>&1 & ;;
+    xfwm4)
+        command -v dbus-run-session >/dev/null || fail "dbus-run-session is not installed"
+        NO_AT_BRIDGE=1 dbus-run-session -- xfwm4 --compositor=off --sm-client-disable \
+            >/dev/null 2>&1 &
+        ;;
+    metacity) NO_AT_BRIDGE=1 metacity >/dev/null 2>&1 & ;;
+    *) fail "no way to start $manager" ;;
+    esac
     wm=$!
-    for _ in $(seq 50); do
-        [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]] && break
-        sleep 0.1
+    # A loaded machine starts a desktop's manager slowly; the limit is for one that never does.
+    for _ in $(seq 1200); do
+        [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]] && return 0
+        kill -0 "$wm" 2>/dev/null || fail "$manager ended at its start"
+        sleep 0.05
     done
+    fail "$manager did not manage the screen within a minute"
+}
+
+# Waits until the window manager has framed the window: its frame's extents told, its state
+# normal.
+wait_until_framed() {
+    for _ in $(seq 1200); do
+        [[ "$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null)" == *=* &&
+            "$(xprop -id "$1" WM_STATE 2>/dev/null)" == *"window state: Normal"* ]] && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 # Prints the id of the program's visible window with exactly this title, waiting up to $3 seconds
