@@ -32,6 +32,7 @@ void Form1Win32::setCopying(bool copying) {
     SendMessageW(window_.control("Text1"), EM_SETREADONLY, copying, 0);
     SendMessageW(window_.control("Text2"), EM_SETREADONLY, copying, 0);
     window_.setBusy(copying);
-    window_.holdSessionEnd(copying ? "miniSDに写真を保存しています。" : "");
+    // Shown only while the session's end is refused: a search for a card holds nothing.
+    window_.holdSessionEnd(procedures_.sessionMayEnd() ? "" : "miniSDに写真を保存しています。");
     SetCursor(LoadCursorW(nullptr, copying ? IDC_WAIT : IDC_ARROW));
 }
