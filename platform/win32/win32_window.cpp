@@ -162,14 +162,15 @@ void Win32Window::destroy() {
 // The last message, however the window went: tasks posted to it and not yet run are freed, none
 // is posted after, and the object no longer answers for the handle.
 void Win32Window::onGone(HWND window) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     {
         const std::lock_guard lock(postMutex_);
         window_ = nullptr;
-        MSG posted;
-        while (PeekMessageW(&posted, window, postedTask, postedTask, PM_REMOVE))
-            delete reinterpret_cast<std::function<void()>*>(posted.lParam);
     }
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    // Posted messages alone: a message another thread sends would run now, in mid-end.
+    MSG posted;
+    while (PeekMessageW(&posted, window, postedTask, postedTask, PM_REMOVE | PM_QS_POSTMESSAGE))
+        delete reinterpret_cast<std::function<void()>*>(posted.lParam);
     if (events_.destroyed)
         events_.destroyed();
 }
