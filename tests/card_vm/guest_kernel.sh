@@ -16,6 +16,28 @@ cannot_run_guest() {
     exit 77
 }
 
+# A test that writes and removes thousands of small files keeps them in memory where it can:
+# as root, in a mount namespace of its own, which a killed test takes with it. A busy disk then
+# does not set its pace. Call it first: it runs the script again in that namespace.
+keep_scratch_in_memory() {
+    [[ -n "${PELMAROK_SCRATCH_IN_MEMORY:-}" || $(id -u) != 0 ]] && return 0
+    unshare --mount --propagation private true 2>/dev/null || return 0
+    PELMAROK_SCRATCH_IN_MEMORY=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+}
+
+# scratch_folder NAME: a new folder for the test's files, in memory after keep_scratch_in_memory.
+scratch_folder() {
+    local folder
+    folder=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    [[ -z "${PELMAROK_SCRATCH_IN_MEMORY:-}" ]] || mount -t tmpfs -o mode=0700 pelmarok-scratch "$folder"
+    echo "$folder"
+}
+
+remove_scratch() {
+    ! mountpoint -q "$1" || umount "$1"
+    rm -rf "$1"
+}
+
 find_guest_tools() {
     local command
     for command in qemu-system-x86_64 nbdkit busybox cpio gzip modprobe; do

@@ -26,13 +26,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # shellcheck source=tests/card_vm/guest_kernel.sh
 source "$here/guest_kernel.sh"
+keep_scratch_in_memory "$tool" "$states_tool" "$@"
 find_guest_tools
 for command in mkfs.fat fsck.fat mcopy mmd mdir sha256sum; do
     command -v "$command" >/dev/null || cannot_run_guest "$command is not installed"
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/power-cuts.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=$(scratch_folder power-cuts)
+trap 'remove_scratch "$work"' EXIT
 
 cat >"$work/transfer.sh" <<'GUEST'
 mount_card vfat
