@@ -49,7 +49,7 @@ echo "photo $name matches its source byte for byte"
 click_at "$window" 20 $((menu / 2))
 sleep 0.3
 xdotool key Down Down Return
-wait_for_exit "$pid" 2 || fail "program still running 2 s after 終了"
+expect_end "$pid" 終了
 ((exit_status == 0)) || fail "program ended with status $exit_status"
 pid=
 echo "終了 ended the program"

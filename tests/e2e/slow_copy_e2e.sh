@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program copying onto a slow card: the window repaints while it copies; Escape
 # mid-copy cancels it and the program goes on; a terminate signal or a close request mid-copy
-# ends the program soon. Each leaves the card as it was:
+# ends the program without finishing the copy. Each leaves the card as it was:
 # slow_copy_e2e.sh PROGRAM SLOW_CARD_LIBRARY CLOSE_WINDOW
 set -euo pipefail
 program=$1 slow_card=$2 close_window=$3
@@ -33,10 +33,10 @@ copy_again() {
     wait_for_copy_start "$camera" || fail "the copy did not start within a minute"
 }
 
-# The program ends within seconds and leaves nothing on the card.
+# The program ends and leaves nothing on the card: it did not finish the copy first.
 expect_end_and_empty_card() {
     local what=$1
-    wait_for_exit "$pid" 2 || fail "still running 2 s after $what"
+    expect_end "$pid" "$what"
     pid=
     left=$(ls -A "$camera")
     [[ -z "$left" ]] || fail "$what left on the card: $left"

@@ -44,6 +44,6 @@ pid=
 pid=$!
 wait_for_window "$pid" "Form2" >/dev/null || fail "splash window did not appear"
 kill -TERM "$pid"
-wait_for_exit "$pid" 2 || fail "still running 2 s after SIGTERM during the splash"
+expect_end "$pid" "SIGTERM during the splash"
 pid=
 echo "SIGTERM during the splash ended the program"

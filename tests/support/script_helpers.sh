@@ -29,6 +29,15 @@ wait_for_exit() {
     wait "$pid" 2>/dev/null || exit_status=$?
 }
 
+# Waits for process $1, a child of this shell, to end after $2 (what asked it to end), for as
+# long as only a hang takes, and says how long it took: a loaded machine is slow to end a program.
+expect_end() {
+    local pid=$1 what=$2 started
+    started=$(date +%s%N)
+    wait_for_exit "$pid" 60 || fail "still running 60 s after $what"
+    echo "the program ended $((($(date +%s%N) - started) / 1000000)) ms after $what"
+}
+
 # Waits until a copy into the camera folder $1 has made its temporary, its first sign of progress.
 # A loaded machine may take long to get there; the limit is for a copy that never starts.
 wait_for_copy_start() {

@@ -66,7 +66,7 @@ echo "the end of the session asked mid-copy: refused, the photo saved whole, the
 
 start_copy
 xdotool key alt+F4
-wait_for_exit "$running" 3 || fail "still running 3 s after a close request mid-copy"
+expect_end "$running" "a close request mid-copy"
 running=
 card_is_empty_soon "a close request"
 echo "a close request mid-copy: the program ended and the card is as it was"

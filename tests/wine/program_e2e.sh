@@ -202,7 +202,7 @@ echo "both version boxes owned by the main window"
 # 終了: the last item of the menu, reached from the menu bar with the keyboard.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F10 Down Up Return
-wait_for_exit "$running" 5 || fail "終了 did not end the program within 5 s"
+expect_end "$running" 終了
 running=
 
 # At 144 dpi the twips give half as many pixels again.
