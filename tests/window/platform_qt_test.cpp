@@ -11,12 +11,18 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -30,6 +36,16 @@ void whenModalShows(std::function<void(QWidget*)> check) {
         }
         check(modal);
     });
+}
+
+// A path typed into the dialog's name field, then Open, as a user does.
+void typeAndOpen(QWidget* modal, const QString& path) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name != nullptr);
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 } // namespace
@@ -153,8 +169,7 @@ private slots:
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
             QVERIFY(dialog->nameFilters().join("").isEmpty() ||
                     dialog->nameFilters() == QStringList{"All Files (*)"});
-            dialog->selectFile(QString::fromStdString(photo.string()));
-            static_cast<QDialog*>(dialog)->accept();
+            typeAndOpen(dialog, QString::fromStdString(photo.string()));
         });
         kk.ShowOpen();
         QCOMPARE(kk.FileName(), photo.string());
@@ -181,12 +196,66 @@ private slots:
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog != nullptr);
             shownIn = dialog->directory().absolutePath();
-            dialog->selectFile(homeText + "/trip/hana.jpg");
-            static_cast<QDialog*>(dialog)->accept();
+            typeAndOpen(dialog, homeText + "/trip/hana.jpg");
         });
         kk.ShowOpen();
         QCOMPARE(shownIn, homeText + "/Pictures");
         QCOMPARE(kk.startFolder(), homeText + "/trip");
+    }
+
+    // A folder whose driver stops answering holds whoever asks it: the dialog is sent to none
+    // that did not answer, lists none among its recent folders, and waits in none between uses,
+    // where the next dialog made in the run (the card's folder dialog) would start.
+    void theOpenDialogStartsAtHomeWhenTheLastFolderDoesNotAnswer() {
+        TempFolder home;
+        qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString homeText = QString::fromStdString(home.path().string());
+        const QString trip = homeText + "/trip";
+        std::filesystem::create_directories(home.path() / "trip");
+        writeFile(home.path() / "trip" / "hana.jpg", "x");
+
+        // Released when the test ends, so that the looks left waiting end too.
+        std::promise<void> answerAgain;
+        const std::shared_future<void> answering = answerAgain.get_future().share();
+        const auto release = qScopeGuard([&answerAgain] { answerAgain.set_value(); });
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        QtCommonDialog kk(
+            [answering, stopped, trip](const QString& folder) {
+                if (*stopped && folder.startsWith(trip))
+                    answering.wait();
+                return QtCommonDialog::folderIsThere(folder);
+            },
+            std::chrono::milliseconds(200));
+
+        // Walked into, the file picked there.
+        whenModalShows([&](QWidget* modal) {
+            qobject_cast<QFileDialog*>(modal)->setDirectory(trip);
+            typeAndOpen(modal, trip + "/hana.jpg");
+        });
+        kk.ShowOpen();
+        QCOMPARE(kk.FileName(), (trip + "/hana.jpg").toStdString());
+        QCOMPARE(QFileDialog().directory().absolutePath(), homeText);
+        // Recent folders also come from the toolkit's settings, which other programs write.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(window))
+                dialog->setHistory(dialog->history() << trip);
+
+        *stopped = true;
+        QCOMPARE(kk.startFolder(), homeText);
+        QString shownIn;
+        QStringList recent;
+        whenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            shownIn = dialog->directory().absolutePath();
+            recent = dialog->history();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        kk.ShowOpen();
+        QCOMPARE(shownIn, homeText);
+        QVERIFY2(recent.filter(trip).isEmpty(), qPrintable(recent.join('|')));
+        QCOMPARE(kk.FileName(), (trip + "/hana.jpg").toStdString());
     }
 
     // The whole interface is Japanese, whatever the user's locale.
