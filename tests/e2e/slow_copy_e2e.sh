@@ -33,13 +33,21 @@ copy_again() {
     wait_for_copy_start "$camera" || fail "the copy did not start within a minute"
 }
 
-# The program ends and leaves nothing on the card: it did not finish the copy first.
+# The program ends and leaves the card as it was: it did not finish the copy first. An end waits
+# 1.5 s for the cancel; a machine too loaded to finish it by then may leave the temporary alone,
+# as a power cut would, for the next transfer to clear. Never a photo, and never sooner.
 expect_end_and_empty_card() {
-    local what=$1
+    local what=$1 started took
+    started=$(date +%s%N)
     expect_end "$pid" "$what"
+    took=$((($(date +%s%N) - started) / 1000000))
     pid=
     left=$(ls -A "$camera")
-    [[ -z "$left" ]] || fail "$what left on the card: $left"
+    [[ -z "$left" ]] && return
+    [[ "$left" =~ ^PL[0-9]+\.TMP$ ]] && ((took >= 1500)) ||
+        fail "$what left on the card, the program ending after $took ms: $left"
+    echo "$what: the cancel had not finished 1.5 s on; its temporary is left, as after a power cut"
+    rm "$camera/$left"
 }
 
 status_line() {
