@@ -104,11 +104,12 @@ void Form1Procedures::transferFinished(bool letterJustMapped) {
                 fields.Label3.setText("保存を取り消しました。");
                 return;
             }
-            // A phone's card is mounted but its letter not yet mapped: one answer maps it, and
-            // the same click goes on. The letter is the one that failed, which may be the
-            // source's own.
+            // A phone's card is mounted but its letter not yet mapped, or mapped to a folder
+            // that is no card: one answer maps it, and the same click goes on. The letter is
+            // the one that failed, which may be the source's own.
             const bool noCardThere = error.failure() == TransferFailure::DriveNotFound ||
-                                     error.failure() == TransferFailure::CardNotInserted;
+                                     error.failure() == TransferFailure::CardNotInserted ||
+                                     error.failure() == TransferFailure::DriveNotACard;
             if (noCardThere && !letterJustMapped && error.letter() != 0 &&
                 services_.drives.mapsLetters()) {
                 startCardSearch(error.letter(), std::current_exception());

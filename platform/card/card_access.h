@@ -26,10 +26,11 @@ enum class CardFault {
     TooLarge,
     Exists,
     Cancelled,
-    // Below the drive letter: no such drive, no card in it, or a folder that is missing, a link
-    // or a file.
+    // Below the drive letter: no such drive, no card in it, a folder that is no card, or a
+    // folder that is missing, a link or a file.
     DriveNotFound,
     NotInserted,
+    NotACard,
     FolderMissing,
     FolderIsLink,
     FolderIsFile,

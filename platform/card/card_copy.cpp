@@ -144,6 +144,8 @@ private:
             return driveNotFound(failure);
         case CardFault::NotInserted:
             return transfer_errors::cardNotInserted(failure.letter, failure.place);
+        case CardFault::NotACard:
+            return transfer_errors::driveNotACard(failure.letter, failure.place);
         case CardFault::FolderMissing:
             return transfer_errors::cameraFolderMissing(folderOf(destinationText_), failure.place);
         case CardFault::FolderIsLink:

@@ -71,17 +71,56 @@ bool isSystemMount(const std::filesystem::path& mountPoint) {
     return false;
 }
 
-} // namespace
-
-std::filesystem::path cardOfChosenFolder(const std::filesystem::path& chosen) {
-    std::filesystem::path folder = chosen.lexically_normal();
-    if (!folder.has_filename())
-        folder = folder.parent_path();
+// The folder above DCIM\100KKC24 or DCIM, by the folder's own name.
+std::optional<std::filesystem::path> cardAboveCameraFolder(const std::filesystem::path& folder) {
     if (sameIgnoringCase(folder.filename().string(), "100KKC24") &&
         sameIgnoringCase(folder.parent_path().filename().string(), "DCIM"))
         return folder.parent_path().parent_path();
     if (sameIgnoringCase(folder.filename().string(), "DCIM"))
         return folder.parent_path();
+    return std::nullopt;
+}
+
+std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& folder) {
+    std::filesystem::path normal = folder.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+// Where a link points, relative to the folder the link is in as the system reads it.
+std::filesystem::path pointedAt(const std::filesystem::path& link,
+                                const std::filesystem::path& pointed) {
+    if (pointed.is_absolute())
+        return withoutTrailingSeparator(pointed);
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::weakly_canonical(link.parent_path(), error);
+    if (error)
+        base = link.parent_path();
+    return withoutTrailingSeparator(base / pointed);
+}
+
+// As many links as the system follows in one path.
+constexpr int linksFollowed = 40;
+
+} // namespace
+
+// Links are followed one at a time and only up to a DCIM or camera folder, which the walk
+// below the card then opens without following: a link among the card's own folders is never
+// taken for the card.
+std::filesystem::path cardOfChosenFolder(const std::filesystem::path& chosen) {
+    std::filesystem::path folder = withoutTrailingSeparator(chosen);
+    for (int followed = 0; followed < linksFollowed; ++followed) {
+        if (const auto card = cardAboveCameraFolder(folder))
+            return *card;
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(folder, error)))
+            return folder;
+        const std::filesystem::path pointed = std::filesystem::read_symlink(folder, error);
+        if (error)
+            return folder;
+        folder = pointedAt(folder, pointed);
+    }
     return folder;
 }
 

@@ -30,7 +30,9 @@ std::vector<Volume> phoneCards(const std::vector<Volume>& mounted);
 // of the system's or of another user's desktop.
 std::vector<Volume> cardsToOffer(const std::vector<Volume>& cards, const std::string& user);
 
-// The card a chosen folder is on, where the user picked its DCIM or camera folder.
+// The card a folder names: its root, its DCIM or its camera folder, or a link to one of them
+// (relative, or to another link), as the folder question takes a chosen folder and the drive
+// table a letter's link.
 std::filesystem::path cardOfChosenFolder(const std::filesystem::path& chosen);
 
 // "1.9 GB", "512 MB".

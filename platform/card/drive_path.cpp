@@ -1,5 +1,7 @@
 #include "platform/card/drive_path.h"
 
+#include "platform/card/card_finder.h"
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -156,23 +158,31 @@ std::filesystem::path DriveTable::homeFolder() {
     return "/";
 }
 
-std::optional<std::filesystem::path> DriveTable::resolve(const DrivePath& path) const {
-    if (auto native = RunMappings::shared().get(folder_, toLower(path.letter))) {
+// The program's own links name a card's root; one made by hand may name its DCIM or camera
+// folder, or lead there through other links, and is read as the folder question reads a folder.
+std::vector<std::filesystem::path> DriveTable::cardsNamed(char letter) const {
+    if (auto mapped = RunMappings::shared().get(folder_, toLower(letter)))
+        return {*mapped};
+    std::vector<std::filesystem::path> cards;
+    for (const char name : {toLower(letter), toUpper(letter)}) {
+        const auto entry = folder_ / std::string(1, name);
         std::error_code error;
-        if (!std::filesystem::is_directory(*native, error))
-            return std::nullopt;
-        for (const auto& component : path.components)
-            *native /= component;
-        return native;
+        const auto type = std::filesystem::symlink_status(entry, error).type();
+        if (type != std::filesystem::file_type::not_found &&
+            type != std::filesystem::file_type::none)
+            cards.push_back(cardOfChosenFolder(entry));
     }
-    for (const char name : {toLower(path.letter), toUpper(path.letter)}) {
-        auto native = folder_ / std::string(1, name);
+    return cards;
+}
+
+std::optional<std::filesystem::path> DriveTable::resolve(const DrivePath& path) const {
+    for (auto card : cardsNamed(path.letter)) {
         std::error_code error;
-        if (!std::filesystem::is_directory(native, error))
+        if (!std::filesystem::is_directory(card, error))
             continue;
         for (const auto& component : path.components)
-            native /= component;
-        return native;
+            card /= component;
+        return card;
     }
     return std::nullopt;
 }
@@ -182,15 +192,13 @@ bool DriveTable::isMapped(char letter) const {
 }
 
 std::optional<std::filesystem::path> DriveTable::target(char letter) const {
-    if (auto mapped = RunMappings::shared().get(folder_, toLower(letter)))
-        return mapped;
-    for (const char name : {toLower(letter), toUpper(letter)}) {
+    const auto cards = cardsNamed(letter);
+    for (const auto& card : cards) {
         std::error_code error;
-        const auto pointed = std::filesystem::read_symlink(folder_ / std::string(1, name), error);
-        if (!error)
-            return pointed;
+        if (std::filesystem::is_directory(card, error))
+            return card;
     }
-    return std::nullopt;
+    return cards.empty() ? std::nullopt : std::optional(cards.front());
 }
 
 void DriveTable::map(char letter, const std::filesystem::path& mountPoint) const {

@@ -25,7 +25,8 @@ std::optional<DrivePath> parseDrivePath(std::string_view text);
 bool isValidCardComponent(std::string_view component);
 
 // Where drive letters are mounted on a system without them: one symbolic link per letter,
-// named by the lower-case letter, pointing at the card's mount point.
+// named by the lower-case letter, pointing at the card's mount point. A link made by hand may
+// point at the card's DCIM or camera folder instead, or at another link: it names that card.
 class DriveTable {
 public:
     explicit DriveTable(std::filesystem::path folder);
@@ -37,12 +38,12 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
 
-    // The path below the letter's link (parsing keeps components from climbing out of it), or
+    // The path below the letter's card (parsing keeps components from climbing out of it), or
     // nothing when the letter is unmapped or its card is not there.
     std::optional<std::filesystem::path> resolve(const DrivePath& path) const;
 
     bool isMapped(char letter) const;
-    // Where the letter's link points, also when nothing is there now.
+    // The card the letter's link names, also when nothing is there now.
     std::optional<std::filesystem::path> target(char letter) const;
     // Makes the letter mean this folder. The link is made under a temporary name and renamed
     // into place, so that it is never half made. Throws std::filesystem::filesystem_error.
@@ -52,5 +53,8 @@ public:
     void mapForThisRun(char letter, const std::filesystem::path& mountPoint) const;
 
 private:
+    // The cards the letter's entries name, in the order they count.
+    std::vector<std::filesystem::path> cardsNamed(char letter) const;
+
     std::filesystem::path folder_;
 };

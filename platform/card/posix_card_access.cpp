@@ -146,10 +146,13 @@ void PosixCardAccess::openCameraFolder(const DrivePath& folder) {
         }
         const int error = errno;
         CardFailed failure = posixFolderFailure(error, depth);
-        if (error == ENOENT && !io_.isMountRoot(rootFd.get())) {
-            failure.fault = CardFault::NotInserted;
+        // Without DCIM, a folder that is no file system's own root is an empty mount point, or
+        // a folder on the computer: no card in either. With DCIM it is some card's copy.
+        if (error == ENOENT && depth == 0 && !io_.isMountRoot(rootFd.get())) {
+            failure.fault =
+                io_.listFolder(rootFd.get()).empty() ? CardFault::NotInserted : CardFault::NotACard;
             failure.letter = folder.letter;
-            failure.place = drives_.target(folder.letter).value_or(root).string();
+            failure.place = root.string();
         } else if (error == ENOENT) {
             failure.fault = CardFault::FolderMissing;
             failure.place = folderPath_.string();

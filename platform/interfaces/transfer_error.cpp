@@ -26,6 +26,8 @@ std::string_view failureName(TransferFailure failure) {
         return "camera folder not a folder";
     case TransferFailure::CardNotInserted:
         return "card not inserted";
+    case TransferFailure::DriveNotACard:
+        return "drive not a card";
     case TransferFailure::TooLargeForCard:
         return "too large for the card";
     case TransferFailure::NameTaken:
@@ -196,6 +198,17 @@ TransferError cardNotInserted(char letter, const std::string& mountPoint) {
             "ドライブ " + std::string(1, letter) +
                 (mountPoint.empty() ? std::string(" ") : "（" + mountPoint + "）") +
                 "にminiSDが入っていません。miniSDを差し込んでから、もう一度お試しください。",
+            letter};
+}
+
+TransferError driveNotACard(char letter, const std::string& folder) {
+    const std::string drive = "ドライブ " + std::string(1, letter);
+    return {TransferFailure::DriveNotACard,
+            drive + "（" + folder +
+                "）は電話のminiSDではありません。このフォルダーには、電話のカメラのフォルダー"
+                "（DCIM\\100KKC24）がありません。電話のminiSDを差し込んでから、もう一度「実行」を押"
+                "し、" +
+                drive + " として使うminiSDを選んでください。",
             letter};
 }
 

@@ -17,6 +17,7 @@ enum class TransferFailure {
     CameraFolderMissing,
     CameraFolderNotAFolder,
     CardNotInserted,
+    DriveNotACard,
     TooLargeForCard,
     NameTaken,
     CardFull,
@@ -79,6 +80,8 @@ TransferError cameraFolderIsLink(const std::string& folder);
 TransferError cameraFolderIsFile(const std::string& folder);
 // The letter names a folder that is no mounted file system's own root: no card is in it.
 TransferError cardNotInserted(char letter, const std::string& mountPoint);
+// The letter names a folder on the computer that is neither a card nor a card's mount point.
+TransferError driveNotACard(char letter, const std::string& folder);
 // The card's file system cannot hold a file this large (FAT: under 4 GiB).
 TransferError tooLargeForCard(const std::string& source, const std::string& fileSystem);
 // The card's file system could hold it, but the driver that reads and writes the card cannot

@@ -53,7 +53,8 @@ TEST_P(CardCopyFailure, ReportsTheCauseAndLeavesTheCardAsItWas) {
         }
         // The letter the window offers to map is the one the message names.
         if (error.failure() == TransferFailure::DriveNotFound ||
-            error.failure() == TransferFailure::CardNotInserted) {
+            error.failure() == TransferFailure::CardNotInserted ||
+            error.failure() == TransferFailure::DriveNotACard) {
             EXPECT_NE(std::string(error.what()).find("ドライブ " + std::string(1, error.letter())),
                       std::string::npos)
                 << error.letter() << ": " << error.what();
@@ -295,6 +296,22 @@ std::vector<FailureCase> failureCases() {
                         return std::pair{largeSource(card).first, std::string("H")};
                     },
                     "miniSDが入っていません"},
+        // Said only where the folder is empty: one with things of its own holds no card.
+        FailureCase{"a letter linked to a folder that is no card", TransferFailure::DriveNotACard,
+                    Names::Drive,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.mountRoot = false;
+                        writeFile(card.cardH / "memo.txt", "not a card");
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    },
+                    "電話のminiSDではありません"},
+        FailureCase{"a card's copy without its camera folder", TransferFailure::CameraFolderMissing,
+                    Names::CameraFolder,
+                    [](CardTest& card, FaultyPlatformIo& faults) {
+                        faults.mountRoot = false;
+                        std::filesystem::create_directories(card.cardH / "DCIM");
+                        return std::pair{largeSource(card).first, std::string("H")};
+                    }},
         FailureCase{"no descriptor left for the camera folder", TransferFailure::IoError,
                     Names::CameraFolder,
                     [](CardTest& card, FaultyPlatformIo& faults) {

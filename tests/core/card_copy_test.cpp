@@ -458,6 +458,44 @@ TEST_F(CardCopy, TheNextTransferRepairsAPublicationCutShort) {
 }
 
 #ifndef _WIN32
+// A letter linked by hand to the card's DCIM or camera folder, by a relative link or through
+// another link, names the card; a DCIM that leads off the card is still refused.
+TEST_F(CardCopy, AHandLinkedLetterNamesTheCardOfItsFolder) {
+    const auto photo = source("a.jpg", "photo");
+    std::filesystem::create_directory_symlink(cardF / "DCIM", root.path() / "dcim-link");
+    const std::filesystem::path offCard = root.path() / "off-card";
+    std::filesystem::create_directories(offCard / "DCIM" / "100KKC24");
+    std::filesystem::create_directory_symlink(offCard / "DCIM", cardH / "DCIM");
+    const struct {
+        char letter;
+        std::filesystem::path pointed;
+        std::optional<TransferFailure> failure;
+    } cases[] = {
+        {'d', cardF / "DCIM", std::nullopt},
+        {'c', camera, std::nullopt},
+        {'r', std::filesystem::path("../card/DCIM/100KKC24"), std::nullopt},
+        {'l', root.path() / "dcim-link", std::nullopt},
+        {'v', cardH / "DCIM", TransferFailure::CameraFolderNotAFolder},
+    };
+    std::vector<std::string> names = {"KC111111.JPG", "KC222222.JPG", "KC333333.JPG",
+                                      "KC444444.JPG", "KC121212.JPG"};
+    for (const auto& c : cases) {
+        std::filesystem::create_directory_symlink(c.pointed, table / std::string(1, c.letter));
+        const std::string name = names.front();
+        names.erase(names.begin());
+        try {
+            transfer(photo, std::string(1, c.letter), {name});
+            EXPECT_FALSE(c.failure) << c.letter << " -> " << c.pointed;
+            EXPECT_EQ(readFile(camera / name), "photo") << c.letter << " -> " << c.pointed;
+        } catch (const TransferError& error) {
+            EXPECT_EQ(std::optional(error.failure()), c.failure)
+                << c.letter << " -> " << c.pointed << ": " << error.what();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(offCard / "DCIM" / "100KKC24"));
+    EXPECT_EQ(folderContents(camera).size(), 4u);
+}
+
 // The messages say what to do: which letter, where its link points, and that the window maps
 // it when asked again; never a shell command.
 TEST_F(CardCopy, AMissingDriveIsExplainedWithHowTheWindowMapsIt) {
@@ -496,16 +534,30 @@ TEST_F(CardCopy, AMissingDriveIsExplainedWithHowTheWindowMapsIt) {
                   std::string::npos)
             << error.what();
     }
+    // A folder with things of its own in it is no mount point waiting for a card: not a card.
+    writeFile(cardH / "notes.txt", "not a card");
+    try {
+        copyWithCards.copy(photo, "H:\\DCIM\\100KKC24\\KC123413.JPG");
+        ADD_FAILURE() << "copied";
+    } catch (const TransferError& error) {
+        EXPECT_EQ(error.failure(), TransferFailure::DriveNotACard);
+        for (const std::string& part :
+             {"ドライブ H（" + cardH.string() + "）は電話のminiSDではありません",
+              std::string("もう一度「実行」を押し、ドライブ H として使うminiSDを選んでください")})
+            EXPECT_NE(std::string(error.what()).find(part), std::string::npos)
+                << part << " not in " << error.what();
+    }
+    std::filesystem::remove(cardH / "notes.txt");
     io.mountRoot = true;
     try {
         copyWithCards.copy(photo, "H:\\DCIM\\100KKC24\\KC123413.JPG");
         ADD_FAILURE() << "copied";
     } catch (const TransferError& error) {
         EXPECT_EQ(error.failure(), TransferFailure::CameraFolderMissing);
-        EXPECT_NE(std::string(error.what())
-                      .find("「H:\\DCIM\\100KKC24」（" +
-                            (table / "h" / "DCIM" / "100KKC24").string() + "）"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(error.what())
+                .find("「H:\\DCIM\\100KKC24」（" + (cardH / "DCIM" / "100KKC24").string() + "）"),
+            std::string::npos)
             << error.what();
     }
 }

@@ -81,10 +81,61 @@ TEST(DriveTable, ResolvesLettersOfEitherCaseThroughTheirLinks) {
     for (const char letter : {'f', 'F'}) {
         const auto resolved = drives.resolve({letter, {"DCIM", "KC111111.JPG"}});
         ASSERT_TRUE(resolved) << letter;
-        EXPECT_EQ(*resolved, table / "f" / "DCIM" / "KC111111.JPG");
+        EXPECT_EQ(*resolved, card / "DCIM" / "KC111111.JPG");
     }
     EXPECT_FALSE(drives.resolve({'g', {"DCIM"}})) << "link to a card that is not there";
     EXPECT_FALSE(drives.resolve({'h', {"DCIM"}})) << "unmapped letter";
+}
+
+// A link made by hand names the card the folder question would take for the same folder: the
+// card's root, its DCIM or its camera folder, also through a relative link or another link.
+// Only links outside the card are followed: a DCIM that is a link is the walk's to refuse.
+TEST(DriveTable, ReadsAHandMadeLinkAsTheFolderQuestionReadsAFolder) {
+    TempFolder root;
+    const auto card = root.path() / "card";
+    const auto table = root.path() / "config" / "drives";
+    std::filesystem::create_directories(card / "DCIM" / "100KKC24");
+    std::filesystem::create_directories(table);
+    std::filesystem::create_directories(root.path() / "pictures");
+    std::filesystem::create_directories(root.path() / "elsewhere" / "100KKC24");
+    std::filesystem::create_directories(root.path() / "linked");
+    std::filesystem::create_directory_symlink(root.path() / "elsewhere",
+                                              root.path() / "linked" / "DCIM");
+    std::filesystem::create_directory_symlink(card / "DCIM", root.path() / "to-dcim");
+    std::filesystem::create_directory_symlink("card/DCIM/100KKC24", root.path() / "to-camera");
+    const struct {
+        char letter;
+        std::string pointed;
+        std::filesystem::path card; // what the letter names
+        bool there;
+    } cases[] = {
+        {'a', card.string(), card, true},
+        {'b', (card / "DCIM").string(), card, true},
+        {'c', (card / "DCIM" / "100KKC24").string(), card, true},
+        {'d', (card / "dcim" / "100kkc24").string() + "/", card, true},
+        {'e', "../../card/DCIM", card, true},
+        {'f', "../../card/./DCIM/../DCIM/100KKC24", card, true},
+        {'g', (root.path() / "to-dcim").string(), card, true},
+        {'h', "../../to-camera", card, true},
+        {'i', (root.path() / "pictures").string(), root.path() / "pictures", true},
+        {'j', (root.path() / "linked" / "DCIM").string(), root.path() / "linked", true},
+        {'k', (root.path() / "unplugged" / "DCIM").string(), root.path() / "unplugged", false},
+        {'l', (root.path() / "unplugged").string(), root.path() / "unplugged", false},
+    };
+    for (const auto& c : cases)
+        std::filesystem::create_directory_symlink(c.pointed, table / std::string(1, c.letter));
+    const DriveTable drives(table);
+    for (const auto& c : cases) {
+        EXPECT_EQ(drives.target(c.letter), c.card) << c.letter << " -> " << c.pointed;
+        const auto resolved = drives.resolve({c.letter, {"DCIM", "100KKC24"}});
+        EXPECT_EQ(resolved, c.there ? std::optional(c.card / "DCIM" / "100KKC24") : std::nullopt)
+            << c.letter << " -> " << c.pointed;
+    }
+
+    // A card mounted once the link was made is found by the next look.
+    std::filesystem::create_directories(root.path() / "unplugged" / "DCIM" / "100KKC24");
+    EXPECT_EQ(drives.resolve({'k', {"DCIM"}}), root.path() / "unplugged" / "DCIM");
+    EXPECT_EQ(drives.resolve({'l', {"DCIM"}}), root.path() / "unplugged" / "DCIM");
 }
 
 class SavedVariable {

@@ -1,5 +1,5 @@
 // Whatever is typed as the drive, or as a whole path: no crash, nothing outside the drive's
-// folder, and every refusal names one of the known causes.
+// card, and every refusal names one of the known causes.
 #include "platform/card/posix_file_copy.h"
 #include "platform/interfaces/transfer_error.h"
 
@@ -65,10 +65,9 @@ void checkResolution(const std::string& text) {
     for (const auto& component : parsed->components)
         if (!isValidCardComponent(component))
             std::abort();
+    // Only drive F is mapped, to the card.
     if (const auto native = drives.resolve(*parsed)) {
-        const auto link = card().root / "drives" /
-                          std::string(1, static_cast<char>(std::tolower(parsed->letter)));
-        if (!inside(*native, link))
+        if (std::tolower(parsed->letter) != 'f' || !inside(*native, card().root / "card"))
             std::abort();
     }
 }

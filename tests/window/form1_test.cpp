@@ -375,7 +375,7 @@ private slots:
         QTest::newRow("empty") << ""
                                << "F"
                                << QString::fromUtf8("ファイルが選ばれていません。「開く」で");
-        // The card's folder is a plain folder, no mount point: no card is in it.
+        // The card's folder is an empty folder, no mount point: no card is in it.
         QTest::newRow("no card in the drive")
             << "photo"
             << "F"
@@ -392,7 +392,7 @@ private slots:
         if (sourceText == "photo") {
             sourceText = source("hana.jpg", "photo");
             if (drive == "F")
-                std::filesystem::remove_all(camera);
+                std::filesystem::remove_all(camera.parent_path());
         }
         const auto cardBefore = treeContents(root.path() / "card");
         field("Text1")->setText(sourceText);
@@ -444,8 +444,8 @@ private slots:
 
     void anUnmappedLetterIsMappedToAPhonesCardInOneAnswer_data() {
         QTest::addColumn<int>("cards");
-        // Where the letter's link points: "" none, "dangling", or "empty", a mount point
-        // without its card.
+        // Where the letter's link points: "" none, "dangling", "empty", a mount point without
+        // its card, or "pictures", a folder of the computer's.
         QTest::addColumn<QString>("link");
         QTest::addColumn<int>("answer"); // the card picked, or -1 for いいえ
         QTest::newRow("one card, yes") << 1 << "" << 0;
@@ -453,6 +453,8 @@ private slots:
         QTest::newRow("link to a card not inserted, yes") << 1 << "dangling" << 0;
         QTest::newRow("link to an empty mount point, yes") << 1 << "empty" << 0;
         QTest::newRow("link to an empty mount point, no") << 1 << "empty" << -1;
+        QTest::newRow("link to a folder that is no card, yes") << 1 << "pictures" << 0;
+        QTest::newRow("link to a folder that is no card, no") << 1 << "pictures" << -1;
         QTest::newRow("two cards, the second") << 2 << "" << 1;
         QTest::newRow("two cards, no") << 2 << "" << -1;
     }
@@ -468,6 +470,11 @@ private slots:
         if (link == "empty") {
             std::filesystem::create_directories(root.path() / "mnt");
             std::filesystem::create_directory_symlink(root.path() / "mnt", letter);
+        }
+        if (link == "pictures") {
+            std::filesystem::create_directories(root.path() / "pictures");
+            writeFile(root.path() / "pictures" / "hana.jpg", "not a card");
+            std::filesystem::create_directory_symlink(root.path() / "pictures", letter);
         }
         volumes = {{root.path(), "ROOT"}};
         for (const char* label : {"MINISD", "SPARE"}) {
