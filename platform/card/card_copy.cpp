@@ -119,14 +119,15 @@ private:
             return transfer_errors::sourceInUse(sourceText_);
         case CardFault::DriveNotFound:
             return transfer_errors::sourceDriveNotFound(sourceText_, failure.letter, failure.place,
-                                                        failure.mappable);
+                                                        failure.mappable, failure.detail);
         default:
             return transfer_errors::sourceUnreadable(sourceText_, failure.detail);
         }
     }
 
     static TransferError driveNotFound(const CardFailed& failure) {
-        return transfer_errors::driveNotFound(failure.letter, failure.place, failure.mappable);
+        return transfer_errors::driveNotFound(failure.letter, failure.place, failure.mappable,
+                                              failure.detail);
     }
 
     void openCameraFolder(const DrivePath& folder) {

@@ -70,6 +70,14 @@ std::filesystem::path PosixCardAccess::resolve(const DrivePath& path) const {
     missing.letter = path.letter;
     missing.place = target ? target->string() : std::string{};
     missing.mappable = true;
+    // Something is there that is no folder: a file, or links that lead round in a circle.
+    struct stat there {};
+    if (target && io_.stat(target->c_str(), &there) == 0) {
+        if (!S_ISDIR(there.st_mode))
+            missing.detail = errnoText(ENOTDIR);
+    } else if (target && errno != ENOENT) {
+        missing.detail = errnoText(errno);
+    }
     throw missing;
 }
 

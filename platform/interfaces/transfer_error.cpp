@@ -111,12 +111,14 @@ TransferError linkLoop(const std::string& path) {
 
 namespace {
 
-std::string driveNotFoundDetails(char letter, const std::string& missingTarget, bool mappable) {
+std::string driveNotFoundDetails(char letter, const std::string& missingTarget, bool mappable,
+                                 const std::string& unopened) {
     const std::string drive = "ドライブ " + std::string(1, letter);
     std::string message;
     if (!missingTarget.empty())
-        message += "\n" + drive + " は" + quoted(missingTarget) +
-                   "を指していますが、そのフォルダーがありません。";
+        message += "\n" + drive + " は" + quoted(missingTarget) + "を指していますが、" +
+                   (unopened.empty() ? "そのフォルダーがありません。"
+                                     : "フォルダーとして開けません。" + withDetail(unopened));
     if (mappable)
         message += "\nもう一度「実行」を押すと、" + drive + " として使うminiSDを選べます。";
     return message;
@@ -124,21 +126,23 @@ std::string driveNotFoundDetails(char letter, const std::string& missingTarget, 
 
 } // namespace
 
-TransferError driveNotFound(char letter, const std::string& missingTarget, bool mappable) {
+TransferError driveNotFound(char letter, const std::string& missingTarget, bool mappable,
+                            const std::string& unopened) {
     return {TransferFailure::DriveNotFound,
             "ドライブ " + std::string(1, letter) +
                 " が見つかりません。miniSDが差し込まれているか、ドライブ文字が正しいか確かめて"
                 "ください。" +
-                driveNotFoundDetails(letter, missingTarget, mappable),
+                driveNotFoundDetails(letter, missingTarget, mappable, unopened),
             letter};
 }
 
 TransferError sourceDriveNotFound(const std::string& source, char letter,
-                                  const std::string& missingTarget, bool mappable) {
+                                  const std::string& missingTarget, bool mappable,
+                                  const std::string& unopened) {
     return {TransferFailure::DriveNotFound,
             "ファイル" + quoted(source) + "のドライブ " + std::string(1, letter) +
                 " が見つかりません。ドライブ文字が正しいか確かめてください。" +
-                driveNotFoundDetails(letter, missingTarget, mappable),
+                driveNotFoundDetails(letter, missingTarget, mappable, unopened),
             letter};
 }
 

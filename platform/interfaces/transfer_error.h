@@ -60,12 +60,14 @@ TransferError sourceChanged(const std::string& source);
 TransferError pathTooLong(const std::string& path);
 TransferError linkLoop(const std::string& path);
 // The letter's link points at missingTarget, when it has one; mappable where the window can
-// map the letter when asked again.
+// map the letter when asked again. unopened: the system's reason, where something that is no
+// folder is there.
 TransferError driveNotFound(char letter, const std::string& missingTarget = {},
-                            bool mappable = false);
+                            bool mappable = false, const std::string& unopened = {});
 // The same for the drive a source path was typed with ("G:\写真\a.jpg").
 TransferError sourceDriveNotFound(const std::string& source, char letter,
-                                  const std::string& missingTarget = {}, bool mappable = false);
+                                  const std::string& missingTarget = {}, bool mappable = false,
+                                  const std::string& unopened = {});
 TransferError invalidDestination(const std::string& destination);
 // A drive typed with a colon of its own, or in full width.
 TransferError driveTypedOddly(const std::string& destination, char letter);

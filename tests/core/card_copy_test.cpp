@@ -502,14 +502,23 @@ TEST_F(CardCopy, AMissingDriveIsExplainedWithHowTheWindowMapsIt) {
     PosixFileCopy& copyWithCards = copy;
     std::filesystem::create_directory_symlink(root.path() / "unplugged", table / "g");
     const auto photo = source("a.jpg", "a");
+    std::filesystem::create_symlink(photo, table / "p");
+    std::filesystem::create_symlink("k", table / "j");
+    std::filesystem::create_symlink("j", table / "k");
     const struct {
         const char* drive;
         std::vector<std::string> told;
     } cases[] = {
         {"Q", {"ドライブ Q", "もう一度「実行」を押すと、ドライブ Q として使うminiSDを選べます。"}},
         {"G",
-         {"ドライブ G", "「" + (root.path() / "unplugged").string() + "」を指して",
+         {"ドライブ G", "「" + (root.path() / "unplugged").string() + "」を指していますが、その",
           "もう一度「実行」を押すと、ドライブ G として使うminiSDを選べます。"}},
+        {"P",
+         {"ドライブ P", "「" + photo + "」を指していますが、フォルダーとして開けません",
+          "フォルダーではありません", "ドライブ P として使うminiSDを選べます。"}},
+        {"J",
+         {"ドライブ J", "を指していますが、フォルダーとして開けません",
+          "シンボリックリンクが循環しています", "ドライブ J として使うminiSDを選べます。"}},
     };
     for (const auto& c : cases) {
         try {
