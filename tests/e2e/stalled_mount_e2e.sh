@@ -110,6 +110,8 @@ waits_in_fuse || fail "no look at the stopped mount within 10 s of 実行"
 echo "a thread of the program waits in the stopped driver"
 
 searching=$(status_line)
+# Escape is a shortcut of the window with the keyboard focus, which no window manager gives here.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key Escape
 escaped=$(date +%s%N)
 answered=
