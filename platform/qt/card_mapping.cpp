@@ -142,13 +142,18 @@ std::optional<std::filesystem::path> chooseCardFolder() {
         return made;
     }();
     const QString media = QString::fromStdString("/media/" + currentUser());
-    dialog->setDirectory(QDir(media).exists() ? media : QDir::homePath());
+    const QString start = QDir(media).exists() ? media : QDir::homePath();
+    dialog->setDirectory(start);
     dialog->setParent(dialogOwner(), dialog->windowFlags());
-    const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
     dialog->setParent(nullptr, dialog->windowFlags());
-    if (!chosen)
+    // Qt starts its next dialog where the last one was: not on the card, which may stop
+    // answering before then.
+    dialog->setDirectory(start);
+    if (chosen.isEmpty())
         return std::nullopt;
-    return dialog->selectedFiles().front().toStdString();
+    return chosen.front().toStdString();
 }
 
 std::string currentUser() {

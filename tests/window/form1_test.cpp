@@ -705,6 +705,9 @@ private slots:
         field("Text2")->setText("k");
         execute();
         answerer.stop();
+        // Qt's next dialog starts where the last one was, and the card may stop answering.
+        const QString next = QFileDialog().directory().absolutePath();
+        QVERIFY2(!next.startsWith(QString::fromStdString(top.string())), qPrintable(next));
 
         QCOMPARE(shown(messages.questions),
                  QStringList{QString::fromUtf8(
