@@ -7,6 +7,8 @@
 
 namespace {
 
+// The path as text alone: a look at the file here would hold the window on a mount that does
+// not answer; the copy checks its source beside the window.
 QString droppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
         return {};
