@@ -439,6 +439,9 @@ LRESULT Win32Window::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     case WM_WINDOWPOSCHANGING:
         answer = onPlacing(*reinterpret_cast<WINDOWPOS*>(l));
         break;
+    case WM_SYSCOMMAND:
+        answer = onSystemCommand(w);
+        break;
     case WM_GETFONT:
         answer = reinterpret_cast<LRESULT>(font(description_.font));
         break;
@@ -485,7 +488,25 @@ std::optional<LRESULT> Win32Window::onSizeLimits(MINMAXINFO& limits) const {
     if (frame_.cx == 0)
         return std::nullopt;
     limits.ptMinTrackSize = limits.ptMaxTrackSize = limits.ptMaxSize = {frame_.cx, frame_.cy};
+    // Maximised all the same by another program, the window stays where it is.
+    RECT place{};
+    if (GetWindowRect(window_, &place) && !IsIconic(window_))
+        limits.ptMaxPosition = {place.left, place.top};
     return 0;
+}
+
+// The frame has no minimise or maximise box and no sizing border, yet the system carries out
+// these commands for any window that is sent them (by a program, or by Wine for the desktop's
+// window manager): the window refuses them itself.
+std::optional<LRESULT> Win32Window::onSystemCommand(WPARAM command) const {
+    switch (command & 0xFFF0) {
+    case SC_MAXIMIZE:
+    case SC_MINIMIZE:
+    case SC_SIZE:
+        return 0;
+    default:
+        return std::nullopt;
+    }
 }
 
 // A frameless window is not held by its size limits: its size is kept here. Minimised, the

@@ -78,6 +78,7 @@ private:
     std::optional<LRESULT> onCreate();
     std::optional<LRESULT> onSizeLimits(MINMAXINFO& limits) const;
     std::optional<LRESULT> onPlacing(WINDOWPOS& place) const;
+    std::optional<LRESULT> onSystemCommand(WPARAM command) const;
     std::optional<LRESULT> onCommand(WPARAM w, LPARAM l);
     std::optional<LRESULT> onTimer(WPARAM id);
     std::optional<LRESULT> onStaticColours(HDC context, HWND control);

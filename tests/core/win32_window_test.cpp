@@ -153,6 +153,39 @@ TEST(Win32Window, KeepsItsSizeWhateverAsksForAnother) {
     }
 }
 
+RECT placeOf(HWND window) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    return place;
+}
+
+bool samePlace(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A fixed dialog frame: a title bar with the system menu and close box alone. The commands of
+// the boxes it lacks, which the system carries out for any window sent them, leave it where and
+// as it is; a program that maximises it all the same moves it nowhere.
+TEST(Win32MainWindow, HasAFixedDialogFrameThatCannotBeMaximisedMinimisedOrSized) {
+    Win32Window window(Form1Description(), {});
+    const HWND handle = window.handle();
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE));
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0U);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+    EXPECT_NE(GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME, 0);
+    window.showCentred();
+    const RECT shown = placeOf(handle);
+    for (const int command : {SC_MAXIMIZE, SC_MINIMIZE, SC_SIZE}) {
+        SCOPED_TRACE(command);
+        SendMessageW(handle, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+        EXPECT_FALSE(IsZoomed(handle));
+        EXPECT_FALSE(IsIconic(handle));
+        EXPECT_TRUE(samePlace(placeOf(handle), shown));
+    }
+    ShowWindow(handle, SW_MAXIMIZE);
+    EXPECT_TRUE(samePlace(placeOf(handle), shown));
+}
+
 // The session's question and its end reach the window's events, as the system sends them.
 TEST(Win32Window, PassesTheEndOfTheSessionOn) {
     for (const bool mayEnd : {true, false}) {
