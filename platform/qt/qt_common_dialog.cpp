@@ -1,6 +1,7 @@
 #include "platform/qt/qt_common_dialog.h"
 
 #include "platform/card/bounded_looks.h"
+#include "platform/card/drive_path.h"
 #include "platform/qt/dialog_owner.h"
 
 #include <QAbstractItemView>
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
@@ -25,6 +27,12 @@ QFileDialog*& openDialog() {
 }
 
 QFileDialog* newOpenDialog(const QString& folder) {
+    // The toolkit's dialog settings, which every Qt program of the user shares, name a last
+    // folder that the new dialog would ask on the window's thread before it shows, whether or not
+    // its mount answers. They are looked for in the program's own folder instead, where none are.
+    const QString own = QString::fromStdString(DriveTable::defaultFolder().parent_path().string());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, own);
     auto* made = new QFileDialog(nullptr, QString(), folder);
     made->setFileMode(QFileDialog::ExistingFile);
     made->setWindowModality(Qt::ApplicationModal);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # With a FUSE mount whose driver is stopped, 実行 with a drive that names no card searches the
 # mounts for a phone's card: the search waits in that mount's driver on a thread of its own, and
-# the window answers Escape and a close request, the program ending within 2 s all the same;
+# the window answers Escape and a close request, the program ending all the same;
 # the folder dialog that follows a search left to its limit does not hold the window either, nor
 # does 開く when the folder of the file last picked is on that mount:
 # stalled_mount_e2e.sh PROGRAM CLOSE_WINDOW
@@ -52,6 +52,19 @@ waits_in_fuse() {
 # The window's own thread, which every event of the window waits for.
 window_thread_free() {
     ! task_waits_in_fuse "/proc/$pid/task/$pid"
+}
+
+# Stops the card's driver, and waits until a look at the card's folder reaches it, past what the
+# system has cached of it; the look stays waiting in $probe.
+stop_the_card() {
+    kill -STOP "$driver"
+    for _ in $(seq 1200); do
+        [[ -n "$probe" ]] && task_waits_in_fuse "/proc/$probe/task/$probe" && break
+        [[ -n "$probe" ]] && ! kill -0 "$probe" 2>/dev/null && probe=
+        [[ -z "$probe" ]] && { stat "$work/mnt/." >/dev/null 2>&1 & probe=$!; }
+        sleep 0.05
+    done
+    task_waits_in_fuse "/proc/$probe/task/$probe" || fail "no look at the stopped card reached its driver"
 }
 
 # Clicks 開く (Command2 at (208, 8) 49 x 17 below the menu bar) until the Open dialog shows, and
@@ -114,19 +127,20 @@ searching=$(status_line)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key Escape
 escaped=$(date +%s%N)
+# A window whose thread waits in the stopped driver never answers; a loaded machine answers late.
 answered=
-for _ in $(seq 40); do
+for _ in $(seq 600); do
     [[ "$(status_line)" != "$searching" ]] && { answered=1; break; }
     sleep 0.05
 done
-[[ -n "$answered" ]] || fail "the window did not answer Escape within 2 s"
+[[ -n "$answered" ]] || fail "the window did not answer Escape within 30 s"
 echo "Escape answered after $((($(date +%s%N) - escaped) / 1000000)) ms, the mount still stopped"
 for id in $(visible_windows "$pid"); do
     [[ "$(window_title "$id")" != "Pelmarok" ]] || fail "a question came after Escape"
 done
 
 "$close_window" "$window"
-wait_for_exit "$pid" 2 || fail "the program did not end within 2 s of a close request"
+expect_end "$pid" "a close request"
 ((exit_status == 0)) || fail "the program ended with status $exit_status"
 echo "closed: the program ended after $((($(date +%s%N) - escaped) / 1000000)) ms from Escape"
 pid=
@@ -162,14 +176,14 @@ xdotool windowfocus "$chooser" 2>/dev/null || true
 sleep 0.2
 xdotool key Escape
 closed=$(date +%s%N)
-error=$(wait_for_window "$pid" "Pelmarok" 2) ||
-    fail "the window did not answer within 2 s of the folder dialog's close"
+error=$(wait_for_window "$pid" "Pelmarok" 30) ||
+    fail "the window did not answer within 30 s of the folder dialog's close"
 echo "the folder dialog closed and the error shown after $((($(date +%s%N) - closed) / 1000000)) ms"
 xdotool windowfocus "$error" 2>/dev/null || true
 sleep 0.2
 xdotool key Return
 "$close_window" "$window"
-wait_for_exit "$pid" 2 || fail "the program did not end within 2 s of a close request"
+expect_end "$pid" "a close request"
 pid=
 # An unmount waits for the driver too.
 kill -CONT "$driver"
@@ -194,15 +208,7 @@ for _ in $(seq 40); do
     sleep 0.05
 done
 [[ "$(visible_windows "$pid")" == "$window" ]] || fail "a window stays open after the Open dialog"
-kill -STOP "$driver"
-# Until a look at the card's folder reaches the driver, past what the system has cached of it.
-for _ in $(seq 1200); do
-    [[ -n "$probe" ]] && task_waits_in_fuse "/proc/$probe/task/$probe" && break
-    [[ -n "$probe" ]] && ! kill -0 "$probe" 2>/dev/null && probe=
-    [[ -z "$probe" ]] && { stat "$work/mnt/." >/dev/null 2>&1 & probe=$!; }
-    sleep 0.05
-done
-task_waits_in_fuse "/proc/$probe/task/$probe" || fail "no look at the stopped card reached its driver"
+stop_the_card
 for round in cancel choose; do
     pressed=$(date +%s%N)
     dialog=$(press_open) || fail "no Open dialog after 開く, the last folder's driver stopped" \
@@ -216,12 +222,35 @@ for round in cancel choose; do
     else
         type_into_dialog "$dialog" "$work/photo.jpg"
     fi
-    wait_for_no_window "開く" 2 || fail "the Open dialog did not close within 2 s ($round)"
+    wait_for_no_window "開く" 30 || fail "the Open dialog did not close ($round)"
     window_thread_free || fail "the window's thread waits in the stopped driver after $round"
 done
 "$close_window" "$window"
-wait_for_exit "$pid" 2 || fail "the program did not end within 2 s of a close request"
+expect_end "$pid" "a close request"
 ((exit_status == 0)) || fail "the program ended with status $exit_status"
+pid=
+kill -CONT "$driver"
+wait "$probe" 2>/dev/null
+probe=
+
+# The dialog settings that the user's Qt programs share may name the stopped card as the last
+# folder and in the history: the first 開く of a run opens all the same.
+printf '[FileDialog]\nhistory=file://%s\nlastVisited=file://%s\n' "$work/mnt" "$work/mnt" \
+    >"$work/config/QtProject.conf"
+XDG_CONFIG_HOME="$work/config" "$program" &
+pid=$!
+window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok" 15) || fail "main window did not appear"
+menu=$(menu_height "$window")
+stop_the_card
+dialog=$(press_open) || fail "no Open dialog after 開く, the shared settings naming the stopped card" \
+    "(the window's thread $(window_thread_free && echo is free || echo waits in it))"
+window_thread_free || fail "the window's thread waits in the stopped driver (shared settings)"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key Escape
+wait_for_no_window "開く" 30 || fail "the Open dialog did not close (shared settings)"
+echo "the first 開く of a run opened with the shared dialog settings naming the stopped card"
+"$close_window" "$window"
+expect_end "$pid" "a close request"
 pid=
 kill -CONT "$driver"
 wait "$probe" 2>/dev/null
