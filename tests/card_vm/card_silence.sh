@@ -109,13 +109,13 @@ echo "== a card pulled mid-copy"
 transfer /tmp/large.jpg F >/tmp/answer 2>&1 &
 copy=$!
 wait_for_copy $((4 * 1024 * 1024))
-echo "@host pull"
+ask_host pull || fail "the host did not answer 'pull'"
 wait_for_pull
 wait $copy && fail "the copy onto a pulled card succeeded: $(cat /tmp/answer)"
 cat /tmp/answer
 grep -q '^card removed: .*取り外され' /tmp/answer || fail "not told as a pulled card"
 umount /card 2>/dev/null || umount -l /card
-echo "@host back"
+ask_host back || fail "the host did not answer 'back'"
 wait_for_card
 mount_card vfat
 no_partial_photo "back after the pull"
@@ -139,8 +139,11 @@ fail() {
     echo "@host resume"
     exit 1
 }
-echo "@host pause"
+# The copy waits while the host pauses the card, however long a loaded host takes to get to it.
+kill -STOP $window
+ask_host pause || fail "the host did not pause the card"
 paused=$(uptime_ms)
+kill -CONT $window
 silent=
 for _ in $(seq 300); do
     grep -q '応答しません' /tmp/window.log && { silent=$(uptime_ms); break; }
@@ -162,7 +165,7 @@ echo "a close request ended the program after $(($(uptime_ms) - closing)) ms"
 [ $(($(uptime_ms) - closing)) -le 2500 ] || fail "the end took longer than 1.5 s after the cancel"
 sleep 1
 [ -e /proc/$window ] && echo "the process is still held by the silent card"
-echo "@host resume"
+ask_host resume || fail "the host did not resume the card"
 wait $window 2>/dev/null || true
 [ -e /proc/$window ] && fail "the process is still there after the card answered"
 echo "the process went once the card answered"

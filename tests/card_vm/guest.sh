@@ -22,6 +22,21 @@ wait_for_disks() {
     return 1
 }
 
+# Asks the host for WORDS (run_guest.sh's --host-hook) and waits until it has done them: the host
+# writes the count of what it has done on the disk "answers", read past the guest's cache.
+host_asked=0
+ask_host() {
+    local answer
+    host_asked=$((host_asked + 1))
+    echo "@host $*"
+    for _ in $(seq 6000); do
+        answer=$(dd if=/dev/answers bs=512 count=1 iflag=direct 2>/dev/null | head -n 1)
+        [ "${answer#answered }" -ge "$host_asked" ] 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # As udisks mounts a FAT card for a desktop user, unless other options are given; the card at
 # /card, or the disk and folder given.
 mount_card() {

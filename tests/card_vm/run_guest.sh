@@ -70,7 +70,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
 # The disks the guest waits for, by serial number.
-echo card out "${disks[@]%%=*}" >"$work/disks"
+echo card out answers "${disks[@]%%=*}" >"$work/disks"
 build_initramfs "$work/initramfs.gz" "$script" "${bins[@]/#/bin:}" "${files[@]/#/file:}" \
     "file:$work/disks:/etc/disks"
 
@@ -99,8 +99,10 @@ start_nbdkit() {
 }
 start_nbdkit
 
-# Results come back on a second disk, a tar archive the guest writes.
+# Results come back on a second disk, a tar archive the guest writes; on a third the host
+# counts the hooks it has run, for a guest that waits for one (ask_host).
 truncate -s 256M "$work/out.img"
+truncate -s 4096 "$work/answers.img"
 
 card_node='{"driver":"nbd","node-name":"card","server":{"type":"unix","path":"'"$socket"'"},"reconnect-delay":0}'
 drive_args=(-blockdev "$card_node")
@@ -113,7 +115,9 @@ if [[ -n "$log_writes" ]]; then
 fi
 drive_args+=(-device "virtio-blk-pci,drive=$device_node,id=card-device,serial=card"
     -blockdev '{"driver":"file","node-name":"out","filename":"'"$work/out.img"'"}'
-    -device "virtio-blk-pci,drive=out,serial=out")
+    -device "virtio-blk-pci,drive=out,serial=out"
+    -blockdev '{"driver":"file","node-name":"answers","filename":"'"$work/answers.img"'"}'
+    -device "virtio-blk-pci,drive=answers,serial=answers")
 for disk in "${disks[@]}"; do
     drive_args+=(-blockdev '{"driver":"file","node-name":"'"${disk%%=*}"'","filename":"'"$(realpath "${disk#*=}")"'"}'
         -device "virtio-blk-pci,drive=${disk%%=*},serial=${disk%%=*}")
@@ -138,7 +142,7 @@ boot() {
 
 # Follows the console: prints it, answers the hooks, notices that the guest started.
 follow_console() {
-    local seen=0 line
+    local seen=0 line answered=0
     while true; do
         local lines
         lines=$(tail -n +$((seen + 1)) "$work/console.log" 2>/dev/null | tr -d '\r') || true
@@ -151,6 +155,8 @@ follow_console() {
                     NBDKIT_PID=$nbdkit_pid NBDKIT_SOCKET=$socket QMP_SOCKET=$work/qmp.sock \
                         RESTART_NBDKIT="$restart_command" "$hook" ${line#@host } || true
                     [[ -f "$work/nbdkit.pid.new" ]] && nbdkit_pid=$(cat "$work/nbdkit.pid.new")
+                    answered=$((answered + 1))
+                    printf 'answered %d\n' "$answered" | dd of="$work/answers.img" conv=notrunc status=none
                     ;;
                 "@guest-up")
                     started=1
