@@ -13,7 +13,7 @@ marked_processes() {
     local process
     for process in /proc/[0-9]*; do
         [[ "${process#/proc/}" == "$$" ]] && continue
-        tr '\0' '\n' <"$process/environ" 2>/dev/null |
+        tr '\0' '\n' 2>/dev/null <"$process/environ" |
             grep -qxF -e "$mark" -e "TMPDIR=$run" && echo "${process#/proc/}"
     done
 }

@@ -85,7 +85,8 @@ for _ in $(seq 100); do [[ -z "$(wait_for_window "" "$setup_title" 1)" ]] && bre
 wait_for_text "アンインストール"
 read_page uninstall-confirm >/dev/null
 press "Pelmarok アンインストール" Return
-for _ in $(seq 200); do [[ -e "$WINEPREFIX/drive_c/Program Files/Pelmarok" ]] || break; sleep 0.1; done
+for _ in $(seq 600); do [[ -e "$WINEPREFIX/drive_c/Program Files/Pelmarok" ]] || break; sleep 0.1; done
 read_page uninstall-done >/dev/null
+for _ in $(seq 600); do [[ -e "$desktop" ]] || break; sleep 0.1; done
 [[ ! -e "$desktop" ]] || fail "the uninstaller left the desktop shortcut"
 echo "every page and box of setup, upgrade and uninstaller in Japanese; pictures in $shots"

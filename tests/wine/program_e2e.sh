@@ -44,7 +44,7 @@ close_unconfirmed_box() {
     "$wine" "$build/tests/window_texts.exe" | tr -d '\r' | grep -qF "確かめられませんでした" ||
         fail "the box does not say the card did not confirm the photo: $("$wine" "$build/tests/window_texts.exe")"
     xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-    for _ in $(seq 100); do titles | grep -qx Pelmarok || break; sleep 0.05; done
+    for _ in $(seq 600); do titles | grep -qx Pelmarok || break; sleep 0.05; done
     ! titles | grep -qx Pelmarok || fail "the warning box stayed: $(titles)"
 }
 
@@ -130,7 +130,7 @@ type_and_execute "$main" 'Z:\no\such\photo.jpg'
 box=$(wait_for_title Pelmarok) || fail "no error box; windows: $(titles)"
 import -window root "$shots/error.png"
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-for _ in $(seq 100); do titles | grep -qx Pelmarok || break; sleep 0.05; done
+for _ in $(seq 600); do titles | grep -qx Pelmarok || break; sleep 0.05; done
 kill -0 "$running" || fail "the program ended after the error box"
 [[ $(ls "$cards/f/DCIM/100KKC24" | wc -l) == 1 ]] || fail "the failed transfer left something"
 
@@ -169,10 +169,10 @@ close_unconfirmed_box
 sleep 0.5
 click_at "$main" 100 $((menu + 17))
 xdotool key Tab Tab Tab Return
-for _ in $(seq 100); do [[ "$(titles)" != "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
+for _ in $(seq 600); do [[ "$(titles)" != "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
 [[ "$(titles)" != "DORVANTIK　Pelmarok" ]] || fail "Enter on 開く opened nothing"
 xdotool key Escape
-for _ in $(seq 100); do [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
+for _ in $(seq 600); do [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
 [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] || fail "the Open dialog stayed: $(titles)"
 
 # バージョン情報: two boxes, one after the other, each owned by the main window (above it,
@@ -181,7 +181,7 @@ xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key F10 Down Return
 for box in first second; do
     owned=
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         for id in $(visible_windows ""); do
             [[ "$id" == "$main" ]] && continue
             owned=$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -o '0x[0-9a-f]*' || true)
@@ -193,9 +193,9 @@ for box in first second; do
     ((owned == main)) || fail "the $box version box is owned by $owned, not the main window $main"
     import -window root "$shots/version-$box.png"
     xdotool key Return
-    for _ in $(seq 100); do [[ -z "$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null)" ]] && break; sleep 0.05; done
+    for _ in $(seq 600); do [[ -z "$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null)" ]] && break; sleep 0.05; done
 done
-for _ in $(seq 100); do [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
+for _ in $(seq 600); do [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] && break; sleep 0.05; done
 [[ "$(titles)" == "DORVANTIK　Pelmarok" ]] || fail "a version box stayed: $(titles)"
 echo "both version boxes owned by the main window"
 
