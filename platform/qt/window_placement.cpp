@@ -97,7 +97,10 @@ std::optional<QMargins> frameBeforeMapping(QWidget&) {
 void showCentred(QWidget& window) {
     window.adjustSize();
     askForWindowFrame(window);
-    const QMargins frame = frameBeforeMapping(window).value_or(QMargins());
+    // A frameless window is asked about no frame: metacity answers with a title bar for it too.
+    const QMargins frame = window.windowFlags() & Qt::FramelessWindowHint
+                               ? QMargins()
+                               : frameBeforeMapping(window).value_or(QMargins());
     // The frame is not known to Qt before the map, so the place given is the client area's.
     window.move(centredTopLeft(window.size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
     window.show();

@@ -1,26 +1,44 @@
 #!/usr/bin/env bash
-# Under a desktop's window manager the main window has a fixed frame: it asks for a title bar
-# with a close box alone and a size of its own, the manager offers no resize and no maximise,
-# and every way to maximise, fill the screen, minimise or resize it through the manager is
-# refused or leaves the window where and as it was.
-#   fixed_frame_e2e.sh PROGRAM WM_REQUEST openbox|xfwm4|metacity
+# Under a desktop's window manager the splash has no frame at all, and the main window a fixed
+# one: it asks for a title bar with a close box alone and a size of its own, the manager offers
+# no resize and no maximise, and every way to maximise, fill the screen, minimise or resize it
+# through the manager is refused or leaves the window where and as it was.
+#   fixed_frame_e2e.sh PROGRAM WM_REQUEST WATCH_WINDOW openbox|xfwm4|metacity
 # With PELMAROK_SCREENSHOTS set, the frame is pictured there as frame-WM.png.
 set -euo pipefail
-program=$1 wm_request=$2 manager=$3
+program=$1 wm_request=$2 watch_window=$3 manager=$4
 source "$(dirname "$0")/x11_helpers.sh"
 
 work=$(mktemp -d)
 pid= wm=
 cleanup() {
     set +e
-    for p in "$pid" "$wm"; do [[ -n "$p" ]] && kill "$p" 2>/dev/null; done
+    for p in "$pid" "$wm" "${watch_PID:-}"; do [[ -n "$p" ]] && kill "$p" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 start_window_manager "$manager"
+read -r screen_width screen_height <<<"$(xwininfo -root |
+    awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
+# The splash shows for a moment only: where it stood, and the frame the manager gave it, are told
+# by the X server's events from its map to its unmap.
+coproc watch { exec "$watch_window" Form2; }
+read -r -t 60 line <&"${watch[0]}" && [[ "$line" == ready ]] || fail "watch_window did not start"
 XDG_CONFIG_HOME="$work/config" "$program" &
 pid=$!
+place=
+while read -r -t 120 line <&"${watch[0]}"; do
+    [[ "$line" == gone ]] && break
+    place=${line#at }
+done
+[[ "$line" == gone && -n "$place" ]] || fail "the splash was not seen from its map to its unmap"
+read -r x y width height left right top bottom <<<"$place"
+[[ "${width}x${height} $left $right $top $bottom" == "324x152 0 0 0 0" ]] ||
+    fail "the splash under $manager: ${width}x${height}, frame $left $right $top $bottom"
+(((2 * x + width - screen_width) ** 2 <= 4 && (2 * y + height - screen_height) ** 2 <= 4)) ||
+    fail "the splash at ($x, $y) on a ${screen_width}x${screen_height} screen"
+echo "the splash without a frame, centred at ($x, $y)"
 window=$(wait_for_window "$pid" "DORVANTIK　Pelmarok") || fail "main window did not appear"
 wait_until_framed "$window" || fail "$manager did not frame the main window"
 
@@ -62,8 +80,6 @@ read -r x y <<<"$(xwininfo -id "$window" |
     awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')"
 IFS=, read -r left right top bottom <<<"$(xprop -id "$window" -notype _NET_FRAME_EXTENTS |
     sed -n 's/.*= //p' | tr -d ' ')"
-read -r screen_width screen_height <<<"$(xwininfo -root |
-    awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
 framed_left=$((x - left)) framed_top=$((y - top))
 framed_width=$((width + left + right)) framed_height=$((height + top + bottom))
 (((2 * framed_left + framed_width - screen_width) ** 2 <= 4 &&
