@@ -4,12 +4,8 @@
 #include "copy_runs.h"
 #include "main_window/live_transfer.h"
 #include "main_window/qt/control_slots.h"
-#include "platform/card/posix_file_copy.h"
 #include "platform/qt/interval_timer.h"
 #include "platform/qt/qt_window_thread.h"
-#include "platform/random/clock_random_source.h"
-#include "transfer/transfer_photo.h"
-#include "transfer/transfer_record.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -28,20 +24,12 @@ int main(int argc, char* argv[]) {
     const auto arguments = copyRuns(argc, argv);
     if (!arguments)
         return 2;
-    const std::string &source = arguments->source, &drive = arguments->drive;
-    const int runs = arguments->runs;
-    SystemClock clock;
-    ClockRandomSource random(clock);
-    PosixIo io;
-    const DriveTable table(DriveTable::defaultFolder());
-    PosixFileCopy copy(table, io);
-    const auto resolved = cameraFolder(table, drive);
-    if (!resolved)
+    CopyBench<> bench(*arguments);
+    if (!bench.camera)
         return 2;
-    const auto camera = *resolved;
 
-    QLineEdit text1(QString::fromStdString(source)), text2(QString::fromStdString(drive)), text3,
-        text4, text5;
+    QLineEdit text1(QString::fromStdString(arguments->source)),
+        text2(QString::fromStdString(arguments->drive)), text3, text4, text5;
     QLabel label3;
     IntervalTimer timer1;
     LineEditText field1(&text1), field2(&text2), field3(&text3), field4(&text4), field5(&text5);
@@ -51,18 +39,14 @@ int main(int argc, char* argv[]) {
     const std::function<bool()> throughWindow = [&] {
         QEventLoop loop;
         LiveTransfer transfer(
-            {field1, field2, field3, field4, field5, status, timer1}, thread, random, copy,
-            [&loop] { loop.quit(); }, TransferPatience{}.stalled);
+            {field1, field2, field3, field4, field5, status, timer1}, thread, bench.random,
+            bench.copy, [&loop] { loop.quit(); }, TransferPatience{}.stalled);
         transfer.start();
         loop.exec();
         return !transfer.failure();
     };
     const std::function<bool()> withoutWindow = [&] {
-        TransferRecord record;
-        record.Text1.setText(source);
-        record.Text2.setText(drive);
-        auto fields = record.fields();
-        TransferPhoto(fields, random, copy);
+        bench.transferWithoutWindow();
         return true;
     };
     // Each copy starts from a card whose last photo is removed and written away, and the two take
@@ -74,12 +58,12 @@ int main(int argc, char* argv[]) {
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count());
-        removePhotos(camera);
+        removePhotos(*bench.camera);
         ::sync();
         return true;
     };
     std::vector<double> windowed, plain;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < arguments->runs; ++run) {
         const bool windowFirst = run % 2 == 0;
         if (!timed(windowFirst ? throughWindow : withoutWindow, windowFirst ? windowed : plain) ||
             !timed(windowFirst ? withoutWindow : throughWindow, windowFirst ? plain : windowed))

@@ -2,15 +2,11 @@
 // several times and prints the median of the whole copy and of its second reading of the
 // source, in milliseconds: recheck_cost SOURCE DRIVE RUNS
 #include "copy_runs.h"
-#include "platform/card/posix_file_copy.h"
-#include "platform/random/clock_random_source.h"
-#include "transfer/transfer_photo.h"
-#include "transfer/transfer_record.h"
+#include "platform/card/posix_io.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <vector>
@@ -53,28 +49,17 @@ int main(int argc, char* argv[]) {
     const auto arguments = copyRuns(argc, argv);
     if (!arguments)
         return 2;
-    const std::string &source = arguments->source, &drive = arguments->drive;
-    const int runs = arguments->runs;
-    SystemClock clock;
-    ClockRandomSource random(clock);
-    TimingIo io;
-    const DriveTable table(DriveTable::defaultFolder());
-    PosixFileCopy copy(table, io);
-    const auto camera = cameraFolder(table, drive);
-    if (!camera)
+    CopyBench<TimingIo> bench(*arguments);
+    if (!bench.camera)
         return 2;
     std::vector<double> copies, rechecks;
-    for (int run = 0; run < runs; ++run) {
-        io.spent = {};
-        TransferRecord record;
-        record.Text1.setText(source);
-        record.Text2.setText(drive);
-        auto fields = record.fields();
+    for (int run = 0; run < arguments->runs; ++run) {
+        bench.io.spent = {};
         const auto started = Steady::now();
-        TransferPhoto(fields, random, copy);
+        bench.transferWithoutWindow();
         copies.push_back(milliseconds(Steady::now() - started));
-        rechecks.push_back(milliseconds(io.spent));
-        removePhotos(*camera);
+        rechecks.push_back(milliseconds(bench.io.spent));
+        removePhotos(*bench.camera);
     }
     std::printf("%.1f %.1f\n", median(copies), median(rechecks));
     return 0;
