@@ -7,16 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/script_helpers.sh"
 mount_fat_card() {
     [[ $(id -u) == 0 ]] || skip "needs root, to mount the FAT card"
     have_fuse || skip "needs /dev/fuse, to mount the FAT card through fusefat"
-    local command
-    for command in fusefat mkfs.fat fsck.fat mcopy fusermount; do
-        command -v "$command" >/dev/null || fail "$command is not installed"
-    done
-    mkdir -p "$work/mnt" "$work/config/pelmarok/drives"
-    ln -sfn "$work/mnt" "$work/config/pelmarok/drives/m"
-    export XDG_CONFIG_HOME="$work/config"
-    dd if=/dev/zero of="$work/card.img" bs=1M count=16 status=none
-    mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
-    mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
+    need_commands fusefat mkfs.fat fsck.fat mcopy fusermount
+    map_card_drive m "$work/mnt"
+    make_camera_card "$work/card.img" 16M -F 16 -n MINISD
     # In the foreground, so that its end can be waited for after unmounting. One thread, and
     # files removed at once (hard_remove) as a kernel driver removes them. Otherwise FUSE keeps
     # a removed file that is still open under a long hidden name, as when a transfer's clean-up
@@ -28,12 +21,7 @@ mount_fat_card() {
 start_fusefat() {
     fusefat -f -s -o rw+,hard_remove "$1" "$work/mnt" >"$work/fusefat.log" 2>&1 &
     driver=$!
-    # Until it has mounted or has given up; the limit is for a driver that hangs.
-    for _ in $(seq 1200); do
-        mountpoint -q "$work/mnt" || ! kill -0 "$driver" 2>/dev/null && break
-        sleep 0.1
-    done
-    mountpoint -q "$work/mnt" || fail "fusefat did not mount: $(cat "$work/fusefat.log")"
+    wait_for_fuse_mount "$work/mnt" "$driver" "$work/fusefat.log" fusefat
 }
 
 # mount_fat_card_on_loop SIZE_MIB FAT_BITS [IMAGE]: IMAGE (by default $work/card.img, made
@@ -51,13 +39,8 @@ prepare_fat_card_on_loop() {
     [[ $(id -u) == 0 ]] || skip "needs root, to mount the FAT card"
     have_fuse || skip "needs /dev/fuse, to mount the FAT card through fusefat"
     [[ -c /dev/loop-control ]] || skip "needs /dev/loop-control, to put the card on a loop device"
-    local command
-    for command in fusefat mkfs.fat fsck.fat mcopy fusermount losetup blockdev; do
-        command -v "$command" >/dev/null || fail "$command is not installed"
-    done
-    mkdir -p "$work/mnt" "$work/config/pelmarok/drives"
-    ln -sfn "$work/mnt" "$work/config/pelmarok/drives/m"
-    export XDG_CONFIG_HOME="$work/config"
+    need_commands fusefat mkfs.fat fsck.fat mcopy fusermount losetup blockdev
+    map_card_drive m "$work/mnt"
     [[ -e "$image" ]] || truncate -s "${mib}M" "$image"
     fat_loop=$(losetup --find --show "$image") || skip "no loop device could be set up"
     # FAT16 with 4 KiB clusters, aligned, so that a photo's 4 KiB blocks are the card's.

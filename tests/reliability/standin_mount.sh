@@ -16,14 +16,9 @@ mount_standin_card() {
     [[ $(id -u) == 0 ]] || skip "needs root, to mount the card's stand-in"
     have_fuse || skip "needs /dev/fuse, to serve the card's stand-in"
     [[ -c /dev/loop-control ]] || skip "needs /dev/loop-control, to put a loop device over the stand-in"
-    local command
-    for command in losetup mkfs.ext2 mkfs.fat mountpoint fusermount3; do
-        command -v "$command" >/dev/null || fail "$command is not installed"
-    done
+    need_commands losetup mkfs.ext2 mkfs.fat mountpoint fusermount3
     losetup --find >/dev/null 2>&1 || skip "no loop device is free"
-    mkdir -p "$work/card" "$work/config/pelmarok/drives"
-    ln -sfn "$work/card" "$work/config/pelmarok/drives/s"
-    export XDG_CONFIG_HOME="$work/config"
+    map_card_drive s "$work/card"
     serve_standin "$standin" "$mib" "$@"
     local image="$work/fuse/card.img"
     if kernel_has_vfat; then
@@ -48,12 +43,7 @@ serve_standin() {
     truncate -s "${mib}M" "$work/backing.img"
     "$standin" "$@" "$work/backing.img" "$work/fuse" >"$work/standin.log" 2>&1 &
     standin_driver=$!
-    # Until it serves or has given up; the limit is for a driver that hangs.
-    for _ in $(seq 1200); do
-        mountpoint -q "$work/fuse" || ! kill -0 "$standin_driver" 2>/dev/null && break
-        sleep 0.1
-    done
-    mountpoint -q "$work/fuse" || fail "the stand-in did not mount: $(cat "$work/standin.log")"
+    wait_for_fuse_mount "$work/fuse" "$standin_driver" "$work/standin.log" "the stand-in"
 }
 
 # What the card has served so far: "READ WRITTEN" in bytes.

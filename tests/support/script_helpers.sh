@@ -60,3 +60,40 @@ use_private_mounts() {
 have_fuse() {
     [[ -c /dev/fuse && "$(stat -c %t:%T /dev/fuse)" == a:e5 ]]
 }
+
+# need_commands COMMAND...: fails, naming the first of them that is not installed.
+need_commands() {
+    local command
+    for command in "$@"; do
+        command -v "$command" >/dev/null || fail "$command is not installed"
+    done
+}
+
+# map_card_drive LETTER FOLDER: the program's drive LETTER is FOLDER (made here), in a
+# configuration of the test's own under $work.
+map_card_drive() {
+    mkdir -p "$2" "$work/config/pelmarok/drives"
+    ln -sfn "$2" "$work/config/pelmarok/drives/$1"
+    export XDG_CONFIG_HOME="$work/config"
+}
+
+# wait_for_fuse_mount FOLDER PID LOG WHAT: until the FUSE driver PID serves FOLDER or has given
+# up, which fails naming WHAT with the driver's LOG. The limit is for a driver that hangs.
+wait_for_fuse_mount() {
+    local folder=$1 pid=$2 log=$3 what=$4
+    for _ in $(seq 1200); do
+        mountpoint -q "$folder" || ! kill -0 "$pid" 2>/dev/null && break
+        sleep 0.1
+    done
+    mountpoint -q "$folder" || fail "$what did not mount: $(cat "$log")"
+}
+
+# make_camera_card IMAGE SIZE [mkfs.fat OPTIONS]: a sparse image of SIZE (as truncate reads it),
+# formatted by mkfs.fat with OPTIONS, holding the camera folder DCIM/100KKC24.
+make_camera_card() {
+    local image=$1 size=$2
+    shift 2
+    truncate -s "$size" "$image"
+    mkfs.fat "$@" "$image" >/dev/null
+    mmd -i "$image" ::DCIM ::DCIM/100KKC24
+}
