@@ -8,21 +8,15 @@ build=$1 wine=$2 program=$3
 here=$(dirname "$0")
 source "$here/installer_steps.sh"
 work=$(mktemp -d)
-start_desktop_session
-set_dpi() {
-    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-    "$(dirname "$wine")/wineserver" -w
-}
 cleanup() {
-    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null || true; fi
+    set +e
+    if [[ -n "${running:-}" ]]; then kill "$running" 2>/dev/null; fi
     running=
-    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null
     set_dpi 96
-    end_desktop_session
-    rm -rf "$work"
+    end_installer_session
 }
-trap cleanup EXIT
-make_installer "$work"
+start_installer_session cleanup
 
 showing() {
     local id

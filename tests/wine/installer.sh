@@ -10,19 +10,11 @@ set -euo pipefail
 build=$1 wine=$2 slow_card=$3
 here=$(dirname "$0")
 source "$here/installer_steps.sh"
-packages=$(mktemp -d)
-start_desktop_session
-cleanup() {
-    set +e
-    end_desktop_session
-    rm -rf "$packages"
-}
-trap cleanup EXIT
-
-make_installer "$packages"
-[[ -f "${installer[0]}" ]] || fail "no installer made: $(ls "$packages")"
+work=$(mktemp -d)
+start_installer_session
+[[ -f "${installer[0]}" ]] || fail "no installer made: $(ls "$work")"
 file "${installer[0]}" | grep -q 'PE32+' || fail "the installer is not a 64-bit program"
-script=$(find "$packages" -name project.nsi | head -n 1)
+script=$(find "$work" -name project.nsi | head -n 1)
 grep -q MUI_PAGE_LICENSE "$script" && fail "the installer shows a licence page with no licence"
 
 program="$WINEPREFIX/drive_c/Program Files/Pelmarok"

@@ -13,13 +13,7 @@ work=$(mktemp -d)
 localedef -i ja_JP -f UTF-8 "$work/ja_JP.UTF-8" 2>/dev/null ||
     [[ -d "$work/ja_JP.UTF-8" ]] || fail "cannot make the Japanese locale (package locales)"
 export LOCPATH="$work" LC_ALL=ja_JP.UTF-8
-start_desktop_session
-cleanup() {
-    end_desktop_session
-    rm -rf "$work"
-}
-trap cleanup EXIT
-make_installer "$work"
+start_installer_session
 setup_title="Pelmarok セットアップ"
 
 # What the screen shows now, read and kept as a picture under its page's name.

@@ -4,6 +4,22 @@
 source "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_helpers.sh"
 
+# start_installer_session [CLEAN_UP]: the desktop session, the EXIT trap, then the build's
+# installer packed into $work, a folder the test has made. The trap runs CLEAN_UP, the test's
+# own, which ends with end_installer_session; without one, that alone.
+start_installer_session() {
+    start_desktop_session
+    trap "${1:-end_installer_session}" EXIT
+    make_installer "$work"
+}
+
+# The EXIT trap's clean-up: every step, also after one that failed.
+end_installer_session() {
+    set +e
+    end_desktop_session
+    rm -rf "$work"
+}
+
 # make_installer FOLDER: the build's installer packed into FOLDER. Sets $installer.
 make_installer() {
     cpack --config "$build/CPackConfig.cmake" -B "$1" >"$1/cpack.log" 2>&1 ||

@@ -49,10 +49,6 @@ close_unconfirmed_box() {
 }
 
 start_desktop_session
-set_dpi() {
-    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-    "$(dirname "$wine")/wineserver" -w
-}
 # The program ends before the setting is put back: the setting waits for Wine to end.
 cleanup() {
     set +e

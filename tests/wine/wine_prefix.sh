@@ -68,6 +68,13 @@ substitute_japanese_fonts() {
     done
 }
 
+# set_dpi DPI: the resolution Wine tells the programs started after it; waits for Wine to end,
+# so that they read it anew.
+set_dpi() {
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    "$(dirname "$wine")/wineserver" -w
+}
+
 map_cards() {
     cards=$(mktemp -d)
     local devices="$WINEPREFIX/dosdevices"
