@@ -6,6 +6,7 @@
 #include "main_window/form1_procedures.h"
 #include "platform/card/posix_file_copy.h"
 #include "platform/random/clock_random_source.h"
+#include "tests/support/window_fakes.h"
 #include "transfer/transfer_record.h"
 
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,32 +66,16 @@ public:
     bool ended = false;
 };
 
-class ConsoleWindow : public Form1Window, public WindowThread {
+class ConsoleWindow : public Form1Window {
 public:
     TransferFields fields() override { return record.fields(); }
     void setCopying(bool copying) override { say("copying", copying ? "yes" : "no"); }
     void closeWindow() override { closed = true; }
-    WindowThread& thread() override { return *this; }
-    void post(std::function<void()> task) override {
-        const std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    void runPosted() {
-        std::deque<std::function<void()>> due;
-        {
-            const std::lock_guard lock(mutex_);
-            due.swap(tasks_);
-        }
-        for (auto& task : due)
-            task();
-    }
+    WindowThread& thread() override { return queue; }
 
     TransferRecord record;
+    QueuedWindowThread queue;
     bool closed = false;
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
 };
 
 } // namespace
@@ -119,7 +102,7 @@ int main(int argc, char* argv[]) {
     std::string shown;
     bool closeDelivered = false;
     while (!window.closed && !end.ended) {
-        window.runPosted();
+        window.queue.runPosted();
         if (const std::string now = window.record.Label3.text(); now != shown)
             say("status", shown = now);
         if (closeAsked && !closeDelivered) {
