@@ -8,16 +8,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tool=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for command in mkfs.fat fsck.fat mmd mdir python3; do
-    command -v "$command" >/dev/null || fail "$command is not installed"
-done
+source "$here/../support/script_helpers.sh"
+need_commands mkfs.fat fsck.fat mmd mdir python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-truncate -s 1960M "$work/counterfeit.img"
-mkfs.fat -F 16 -s 64 -n MINISD "$work/counterfeit.img" >/dev/null
-mmd -i "$work/counterfeit.img" ::DCIM ::DCIM/100KKC24
+make_camera_card "$work/counterfeit.img" 1960M -F 16 -s 64 -n MINISD
 # The photo takes the clusters after the two folders', in order: its bytes from 1 MiB on are
 # the counterfeit's.
 export COUNTERFEIT_IMAGE=$work/counterfeit.img COUNTERFEIT_SIZE=65536
@@ -29,9 +25,7 @@ print(fat.data_start + (4 - 2) * fat.sector * fat.per_cluster + 1024 * 1024)")
 export COUNTERFEIT_OFFSET
 
 # A small card, 2 KiB clusters.
-truncate -s 32M "$work/small.img"
-mkfs.fat -F 16 -s 4 -n SMALL "$work/small.img" >/dev/null
-mmd -i "$work/small.img" ::DCIM ::DCIM/100KKC24
+make_camera_card "$work/small.img" 32M -F 16 -s 4 -n SMALL
 
 cat >"$work/guest_script.sh" <<'GUEST'
 camera=/card/DCIM/100KKC24

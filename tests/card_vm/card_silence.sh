@@ -12,16 +12,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tool=$1 window_tool=$2
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for command in mkfs.fat fsck.fat mmd python3; do
-    command -v "$command" >/dev/null || fail "$command is not installed"
-done
+source "$here/../support/script_helpers.sh"
+need_commands mkfs.fat fsck.fat mmd python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-truncate -s 1960M "$work/card.img"
-mkfs.fat -F 16 -s 64 -n MINISD "$work/card.img" >/dev/null
-mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
+make_camera_card "$work/card.img" 1960M -F 16 -s 64 -n MINISD
 
 # What the guest asks of its card from outside.
 cat >"$work/hook.sh" <<HOOK

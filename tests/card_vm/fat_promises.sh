@@ -14,22 +14,17 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bits=$1 tool=$2
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for command in mkfs.fat fsck.fat mmd mdir mcopy python3; do
-    command -v "$command" >/dev/null || fail "$command is not installed"
-done
+source "$here/../support/script_helpers.sh"
+need_commands mkfs.fat fsck.fat mmd mdir mcopy python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Sparse images, formatted as phones format them.
 if [[ "$bits" == 16 ]]; then
-    truncate -s 1960M "$work/card.img"
-    mkfs.fat -F 16 -s 64 -n MINISD "$work/card.img" >/dev/null
+    make_camera_card "$work/card.img" 1960M -F 16 -s 64 -n MINISD
 else
-    truncate -s 7600M "$work/card.img"
-    mkfs.fat -F 32 -s 64 -n SDHC "$work/card.img" >/dev/null
+    make_camera_card "$work/card.img" 7600M -F 32 -s 64 -n SDHC
 fi
-mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
 # A second card, alike, whose camera folder holds every camera name but KC342131.JPG.
 cp --sparse=always "$work/card.img" "$work/crowded.img"
 python3 "$here/fill_folder.py" "$work/crowded.img" DCIM/100KKC24 KC342131.JPG

@@ -7,17 +7,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tool=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for command in mkfs.fat fsck.fat mmd python3 mkfs.exfat fsck.exfat; do
-    command -v "$command" >/dev/null || fail "$command is not installed"
-done
+source "$here/../support/script_helpers.sh"
+need_commands mkfs.fat fsck.fat mmd python3 mkfs.exfat fsck.exfat
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A 2 GB miniSD as a phone formats it, sparse.
-truncate -s 1960M "$work/card.img"
-mkfs.fat -F 16 -n MINISD "$work/card.img" >/dev/null
-mmd -i "$work/card.img" ::DCIM ::DCIM/100KKC24
+make_camera_card "$work/card.img" 1960M -F 16 -n MINISD
 # A 64 GB SDXC card, sparse; its camera folder is made in the guest.
 truncate -s 59600M "$work/sdxc.img"
 mkfs.exfat -n SDXC "$work/sdxc.img" >/dev/null

@@ -22,7 +22,7 @@ cards=("$@")
 ((${#cards[@]})) || cards=(three fill split grow)
 guests=${PELMAROK_POWER_CUT_GUESTS:-6}
 seed=${PELMAROK_POWER_CUT_SEED:-1}
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/../support/script_helpers.sh"
 
 # shellcheck source=tests/card_vm/guest_kernel.sh
 source "$here/guest_kernel.sh"
@@ -59,9 +59,7 @@ run_guest() {
 # their hashes in $work/CARD/earlier.
 make_card() {
     local card=$1 image=$2 count
-    truncate -s 32M "$image"
-    mkfs.fat -F 16 -n MINISD "$image" >/dev/null
-    mmd -i "$image" ::DCIM ::DCIM/100KKC24
+    make_camera_card "$image" 32M -F 16 -n MINISD
     mkdir -p "$work/$card/earlier"
     case "$card" in
     three)
