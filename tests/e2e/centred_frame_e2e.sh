@@ -52,18 +52,8 @@ expect_centred() {
 
 # The splash shows for a moment only: where it stood is told by the X server's events, from its
 # map to its unmap, however slowly the machine runs.
-coproc watch { exec "$watch_window" Form2; }
-read -r -t 60 line <&"${watch[0]}" && [[ "$line" == ready ]] || fail "watch_window did not start"
-"$program" &
-pid=$!
-place=
-while read -r -t 120 line <&"${watch[0]}"; do
-    [[ "$line" == gone ]] && break
-    place=${line#at }
-done
-[[ "$line" == gone ]] || fail "the splash was not mapped and unmapped within 120 s (last: '$place')"
-[[ -n "$place" ]] || fail "the splash was unmapped without being seen in place"
-read -r left top width height <<<"$(framed_from "$place")"
+start_and_follow_splash "$watch_window" "$program"
+read -r left top width height <<<"$(framed_from "$splash_place")"
 centred "$left" "$top" "$width" "$height" ||
     fail "the splash at ($left, $top), ${width}x${height} with its frame, on a ${screen_width}x${screen_height} screen"
 echo "the splash centred with its frame until it went: ($left, $top), ${width}x${height}"

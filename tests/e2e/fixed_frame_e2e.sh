@@ -23,17 +23,8 @@ read -r screen_width screen_height <<<"$(xwininfo -root |
     awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
 # The splash shows for a moment only: where it stood, and the frame the manager gave it, are told
 # by the X server's events from its map to its unmap.
-coproc watch { exec "$watch_window" Form2; }
-read -r -t 60 line <&"${watch[0]}" && [[ "$line" == ready ]] || fail "watch_window did not start"
-XDG_CONFIG_HOME="$work/config" "$program" &
-pid=$!
-place=
-while read -r -t 120 line <&"${watch[0]}"; do
-    [[ "$line" == gone ]] && break
-    place=${line#at }
-done
-[[ "$line" == gone && -n "$place" ]] || fail "the splash was not seen from its map to its unmap"
-read -r x y width height left right top bottom <<<"$place"
+start_and_follow_splash "$watch_window" env XDG_CONFIG_HOME="$work/config" "$program"
+read -r x y width height left right top bottom <<<"$splash_place"
 [[ "${width}x${height} $left $right $top $bottom" == "324x152 0 0 0 0" ]] ||
     fail "the splash under $manager: ${width}x${height}, frame $left $right $top $bottom"
 (((2 * x + width - screen_width) ** 2 <= 4 && (2 * y + height - screen_height) ** 2 <= 4)) ||

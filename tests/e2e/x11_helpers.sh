@@ -42,6 +42,27 @@ start_window_manager() {
 
 # Waits until the window manager has framed the window: its frame's extents told, its state
 # normal.
+# Starts COMMAND and follows its splash window Form2 by the X server's events, from its map to
+# its unmap, however slowly the machine runs: the command's pid in $pid, and in $splash_place
+# watch_window's last "at" line of the splash, "X Y WIDTH HEIGHT LEFT RIGHT TOP BOTTOM".
+#   start_and_follow_splash WATCH_WINDOW COMMAND...
+start_and_follow_splash() {
+    local watch_window=$1 line
+    shift
+    coproc watch { exec "$watch_window" Form2; }
+    read -r -t 60 line <&"${watch[0]}" && [[ "$line" == ready ]] || fail "watch_window did not start"
+    "$@" &
+    pid=$!
+    splash_place=
+    while read -r -t 120 line <&"${watch[0]}"; do
+        [[ "$line" == gone ]] && break
+        splash_place=${line#at }
+    done
+    [[ "$line" == gone ]] ||
+        fail "the splash was not mapped and unmapped within 120 s (last: '$splash_place')"
+    [[ -n "$splash_place" ]] || fail "the splash was unmapped without being seen in place"
+}
+
 wait_until_framed() {
     for _ in $(seq 1200); do
         [[ "$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null)" == *=* &&
